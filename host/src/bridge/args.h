@@ -1,0 +1,46 @@
+#pragma once
+
+// Reading a command's arguments by member name. Unknown members are ignored; a missing
+// required member or a member of the wrong type is an error naming command, member and type.
+// Handlers read every argument first, so a bad call never runs the command.
+
+#include "bridge/json.h"
+#include "common/result.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zelvo::bridge {
+
+using TextMap = std::vector<std::pair<std::string, std::string>>;
+
+class Args {
+public:
+    Args(std::string command, Json object);
+
+    std::string const& command() const { return m_command; }
+    Json const& raw() const { return m_object; }
+
+    Result<std::string> text(std::string_view member) const;
+    Result<std::optional<std::string>> optional_text(std::string_view member) const;
+    Result<std::int64_t> integer(std::string_view member) const;
+    Result<std::optional<std::int64_t>> optional_integer(std::string_view member) const;
+    Result<bool> boolean(std::string_view member) const;
+    Result<std::vector<std::uint8_t>> bytes(std::string_view member) const;
+    Result<std::vector<std::string>> text_list(std::string_view member) const;
+    Result<TextMap> text_map(std::string_view member) const;
+
+private:
+    Json const* find(std::string_view member) const;
+    Error missing(std::string_view member) const;
+    Error ill_typed(std::string_view member, std::string_view expected, std::string_view detail = {}) const;
+
+    std::string m_command;
+    Json m_object;
+};
+
+} // namespace zelvo::bridge

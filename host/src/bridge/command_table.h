@@ -1,0 +1,74 @@
+#pragma once
+
+// The named commands the page may call, and their dispatch. Names are matched exactly;
+// a handler reads its arguments first and returns a JSON value or one error text.
+
+#include "bridge/args.h"
+#include "bridge/json.h"
+#include "common/result.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace zelvo::bridge {
+
+class WorkerPool;
+
+enum class RunsOn {
+    MainThread,
+    Background,
+};
+
+using Handler = std::function<Result<Json>(Args const&)>;
+
+struct Command {
+    RunsOn runs_on;
+    Handler handler;
+};
+
+// What goes back to the page: a JSON text, a raw text (for string results, to spare the page
+// a JSON parse of a large catalogue text), or a failure text.
+struct Reply {
+    enum class Kind {
+        Json,
+        Text,
+        Failure,
+    };
+    Kind kind;
+    std::string body;
+};
+
+class CommandTable {
+public:
+    void add(std::string name, RunsOn runs_on, Handler handler);
+    Command const* find(std::string_view name) const;
+    bool contains(std::string_view name) const { return find(name) != nullptr; }
+
+private:
+    std::map<std::string, Command, std::less<>> m_commands;
+};
+
+class Dispatcher {
+public:
+    using PostToMain = std::function<void(std::function<void()>)>;
+    using Done = std::function<void(Reply)>;
+
+    Dispatcher(CommandTable const& table, WorkerPool& pool, PostToMain post_to_main);
+
+    // Called on the main thread. Synchronous commands finish before this returns; asynchronous
+    // ones run on the pool and `done` is posted back to the main thread.
+    void dispatch(std::string const& name, std::string_view body, Done done) const;
+
+private:
+    CommandTable const& m_table;
+    WorkerPool& m_pool;
+    PostToMain m_post_to_main;
+};
+
+// Runs a handler, turning any escaped exception into an error text.
+Result<Json> run_handler(Handler const& handler, Args const& args);
+Reply make_reply(Result<Json> const& result);
+
+} // namespace zelvo::bridge
