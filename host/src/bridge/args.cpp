@@ -23,14 +23,16 @@ char const* json_type_name(Json const& value)
 
 std::optional<std::int64_t> as_integer(Json const& value)
 {
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
+    // nlohmann counts unsigned numbers as integers too; check them first so a huge value
+    // cannot wrap around.
     if (value.is_number_unsigned()) {
         auto u = value.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(INT64_MAX))
             return std::nullopt;
         return static_cast<std::int64_t>(u);
     }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
     return std::nullopt;
 }
 

@@ -1,0 +1,64 @@
+#include "app/shell_commands.h"
+
+#include "app/app_identity.h"
+#include "platform/desktop_shell.h"
+
+#include <regex>
+
+namespace zelvo::app {
+
+bool opener_allows(std::string_view url)
+{
+    static std::regex const pattern(R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)");
+    return std::regex_search(url.begin(), url.end(), pattern);
+}
+
+void register_shell_commands(bridge::CommandTable& table, AppServices& services)
+{
+    using bridge::Args;
+    using bridge::RunsOn;
+
+    table.add("plugin:window|set_title", RunsOn::MainThread, [&services](Args const& args) -> Result<Json> {
+        auto title = TRY(args.text("title"));
+        if (!services.main_window)
+            return make_error("janela principal indisponível");
+        services.main_window->set_title(title);
+        return Json(nullptr);
+    });
+
+    table.add("plugin:app|version", RunsOn::MainThread, [](Args const&) -> Result<Json> {
+        return Json(kVersion);
+    });
+
+    table.add("plugin:opener|open_url", RunsOn::MainThread, [](Args const& args) -> Result<Json> {
+        auto url = TRY(args.text("url"));
+        if (!opener_allows(url))
+            return make_error("Not allowed to open url " + url);
+        TRY_VOID(platform::open_in_default_program(url));
+        return Json(nullptr);
+    });
+
+    table.add("plugin:process|exit", RunsOn::MainThread, [&services](Args const& args) -> Result<Json> {
+        auto code = TRY(args.optional_integer("code"));
+        if (!services.shell)
+            return make_error("shell indisponível");
+        // Leave after the reply has gone out.
+        auto* shell = services.shell;
+        int exit_code = static_cast<int>(code.value_or(0));
+        shell->post_to_main([shell, exit_code] { shell->quit(exit_code); });
+        return Json(nullptr);
+    });
+
+    table.add("plugin:process|restart", RunsOn::MainThread, [&services](Args const&) -> Result<Json> {
+        if (!services.shell)
+            return make_error("shell indisponível");
+        auto* shell = services.shell;
+        shell->post_to_main([shell] {
+            shell->quit(0);
+            (void)platform::restart_process();
+        });
+        return Json(nullptr);
+    });
+}
+
+} // namespace zelvo::app

@@ -1,0 +1,208 @@
+#include "app/startup.h"
+
+#include "app/app_identity.h"
+#include "app/asset_protocol.h"
+#include "app/bridge_transport.h"
+#include "app/build_settings.h"
+#include "app/commands.h"
+#include "app/embedded_assets.h"
+#include "app/window_state.h"
+#include "bridge/worker_pool.h"
+#include "platform/desktop_shell.h"
+#include "platform/known_folders.h"
+#include "platform/process.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+namespace zelvo::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kConfigurationStackBytes = 8 * 1024 * 1024;
+constexpr std::size_t kBackgroundThreads = 8;
+
+struct LaunchOptions {
+    bool automation { false };
+};
+
+LaunchOptions parse_arguments(int argc, char** argv)
+{
+    LaunchOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--automation")
+            options.automation = true;
+    }
+    // WebDriver starts the program with its inspector address set; automation is allowed
+    // only then, never for an ordinary start that happens to pass the flag.
+    char const* inspector = std::getenv("WEBKIT_INSPECTOR_SERVER");
+    if (!inspector || !*inspector)
+        options.automation = false;
+    return options;
+}
+
+std::optional<fs::path> window_state_file()
+{
+    auto roaming = platform::roaming_data_dir();
+    if (!roaming)
+        return std::nullopt;
+    return *roaming / kAppIdentifier / kWindowStateFileName;
+}
+
+// Services of the shell, registered in this order before anything else happens.
+struct ShellServices {
+    std::optional<fs::path> window_state_file; // window-state memory
+    // Native dialogs need no configuration; the save dialog lives behind the platform layer.
+    std::string update_feed_url;               // self-updater
+    std::string updater_public_key;
+    char const* opener_pattern { nullptr };    // opener (see opener_allows)
+    bool process_control { true };             // exit and restart
+};
+
+ShellServices register_shell_services()
+{
+    ShellServices services;
+    services.window_state_file = window_state_file();
+    services.update_feed_url = settings::kUpdateFeedUrl;
+    services.updater_public_key = settings::kUpdaterPublicKey;
+    services.opener_pattern = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
+    return services;
+}
+
+} // namespace
+
+Result<void> run_startup_hook(AppServices& services)
+{
+    // 1. Installation folder: the steps that need it are skipped when it is unknown.
+    services.install_dir = platform::executable_dir();
+
+    // 2.-7. Installation profile, data folder and the encrypted store plug in here.
+
+    // 8. Company icon beside the executable; any failure keeps the default icon.
+    if (services.install_dir && services.main_window) {
+        auto icon = *services.install_dir / "company-icon.ico";
+        std::error_code ec;
+        if (fs::is_regular_file(icon, ec))
+            (void)services.main_window->set_icon_from_file(icon);
+    }
+
+    // 9. Active-installation record plugs in here.
+
+    // 10. Show the window.
+    if (services.main_window)
+        services.main_window->show();
+    return {};
+}
+
+int run_program(int argc, char** argv)
+{
+    platform::remember_process_arguments(argc, argv);
+    auto launch = parse_arguments(argc, argv);
+
+    // 1. Shell services.
+    auto shell_services = register_shell_services();
+
+    AppServices services;
+    bridge::CommandTable table;
+    register_all_commands(table, services);
+    bridge::WorkerPool pool(kBackgroundThreads);
+    std::optional<bridge::Dispatcher> dispatcher;
+    std::optional<BridgeTransport> transport;
+    platform::DesktopShell* shell_pointer = nullptr;
+
+    // 2. Configuration, built on its own thread with a large stack.
+    std::optional<platform::ShellOptions> options;
+    std::string configuration_error;
+    bool started = platform::run_on_thread_with_stack(kConfigurationStackBytes, [&] {
+        try {
+            platform::ShellOptions o;
+            o.window.label = kMainWindowLabel;
+            o.window.title = kInitialWindowTitle;
+            o.window.width = kWindowWidth;
+            o.window.height = kWindowHeight;
+            o.window.min_width = kWindowMinWidth;
+            o.window.min_height = kWindowMinHeight;
+            o.window.maximized = true;
+            o.window.visible = false;
+            o.automation = launch.automation;
+
+            std::string dev_url = settings::kDevUrl;
+            if (char const* override_url = std::getenv("ZELVO_DEV_URL"); override_url && *override_url)
+                dev_url = override_url;
+            o.start_url = dev_url.empty() ? std::string(kAppOrigin) + "/" : dev_url;
+            if (!dev_url.empty()) {
+                auto scheme_end = dev_url.find("://");
+                auto host_end = dev_url.find('/', scheme_end == std::string::npos ? 0 : scheme_end + 3);
+                o.dev_origin = dev_url.substr(0, host_end);
+            }
+
+            auto token = make_launch_token();
+            o.top_frame_scripts = { bridge_bootstrap_script(token), link_interception_script() };
+
+            auto scopes = std::make_shared<AssetScopes>(AssetScopes::for_this_program());
+            dispatcher.emplace(table, pool, [&shell_pointer](std::function<void()> task) {
+                if (shell_pointer)
+                    shell_pointer->post_to_main(std::move(task));
+            });
+            transport.emplace(*dispatcher, token, [](std::string const& path) -> std::optional<platform::SchemeResponse> {
+                auto asset = serve_embedded(embedded_asset_table(), embedded_asset_blob(), path);
+                if (!asset)
+                    return std::nullopt;
+                return platform::SchemeResponse { 200, asset->mime, std::move(asset->body), { { "Cache-Control", "no-cache" } } };
+            }, o.dev_origin);
+            o.callbacks.app_scheme = [&transport](platform::SchemeRequest const& request, platform::SchemeResponder respond) {
+                transport->handle(request, std::move(respond));
+            };
+            o.callbacks.asset_scheme = [scopes](std::string const& path) { return serve_asset(*scopes, path); };
+            options = std::move(o);
+        } catch (std::exception const& e) {
+            configuration_error = e.what();
+        }
+    });
+    if (!started) {
+        std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
+        return 1;
+    }
+    if (!options) {
+        std::fprintf(stderr, "%s\n", configuration_error.c_str());
+        return 1;
+    }
+
+    // 3. The main window, hidden and maximized; then the remembered state, if any.
+    auto created = platform::DesktopShell::create(std::move(*options));
+    if (!created) {
+        std::fprintf(stderr, "%s\n", created.message().c_str());
+        return 1;
+    }
+    auto shell = std::move(created.value());
+    shell_pointer = shell.get();
+    services.shell = shell.get();
+    services.main_window = &shell->main_window();
+    if (shell_services.window_state_file) {
+        if (auto remembered = read_window_state(*shell_services.window_state_file, kMainWindowLabel))
+            shell->main_window().apply_geometry(*remembered);
+    }
+
+    // 4. The start-up hook.
+    if (auto hook = run_startup_hook(services); !hook) {
+        std::fprintf(stderr, "%s\n", hook.message().c_str());
+        return 1;
+    }
+
+    // 5. The event loop; the window's state is remembered on the way out.
+    shell->on_before_exit([&shell_services, window = &shell->main_window()] {
+        if (shell_services.window_state_file)
+            (void)write_window_state(*shell_services.window_state_file, kMainWindowLabel, window->geometry());
+    });
+    int code = shell->run();
+    shell_pointer = nullptr;
+    return code;
+}
+
+} // namespace zelvo::app

@@ -1,0 +1,201 @@
+#include "bridge/command_table.h"
+#include "bridge/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+using namespace zelvo;
+using namespace zelvo::bridge;
+
+namespace {
+
+// A stand-in for the GTK main loop: tasks posted from workers run when the test drains them.
+struct FakeMainLoop {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+
+    void post(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(mutex);
+            tasks.push_back(std::move(task));
+        }
+        wake.notify_all();
+    }
+
+    void run_one()
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(wake.wait_for(lock, std::chrono::seconds(10), [&] { return !tasks.empty(); }));
+        auto task = std::move(tasks.front());
+        tasks.pop_front();
+        lock.unlock();
+        task();
+    }
+};
+
+CommandTable sample_table(int* runs)
+{
+    CommandTable table;
+    table.add("get_app_cache", RunsOn::MainThread, [runs](Args const& args) -> Result<Json> {
+        auto key = TRY(args.text("key"));
+        ++*runs;
+        return Json("value of " + key);
+    });
+    table.add("http_request", RunsOn::Background, [runs](Args const& args) -> Result<Json> {
+        auto url = TRY(args.text("url"));
+        auto timeout = TRY(args.optional_integer("timeoutSecs"));
+        ++*runs;
+        return Json { { "status", 200 }, { "body", url + " " + std::to_string(timeout.value_or(30)) },
+            { "thread", std::hash<std::thread::id> {}(std::this_thread::get_id()) } };
+    });
+    table.add("throws", RunsOn::MainThread, [](Args const&) -> Result<Json> { throw std::runtime_error("boom"); });
+    table.add("fails", RunsOn::MainThread, [](Args const&) -> Result<Json> { return make_error("Arquivo não encontrado no cache."); });
+    return table;
+}
+
+Reply dispatch_sync(Dispatcher const& dispatcher, std::string const& name, std::string const& body)
+{
+    std::optional<Reply> reply;
+    dispatcher.dispatch(name, body, [&](Reply r) { reply = std::move(r); });
+    EXPECT_TRUE(reply.has_value()) << "a synchronous command must answer before dispatch returns";
+    return reply.value_or(Reply { Reply::Kind::Failure, "no reply" });
+}
+
+} // namespace
+
+TEST(Dispatch, RejectsBadCallsWithoutRunningTheCommand)
+{
+    struct Case {
+        char const* name;
+        char const* body;
+        char const* expected_fragments[3];
+    };
+    Case const cases[] = {
+        { "get_app_cachex", R"({"key":"a"})", { "get_app_cachex", "not found", nullptr } },
+        { "Get_App_Cache", R"({"key":"a"})", { "Get_App_Cache", nullptr, nullptr } },
+        { "get_app_cache", R"({})", { "get_app_cache", "key", nullptr } },
+        { "get_app_cache", R"({"key":null})", { "get_app_cache", "key", nullptr } },
+        { "get_app_cache", R"({"key":42})", { "get_app_cache", "key", "string" } },
+        { "get_app_cache", R"({"key":["a"]})", { "key", "sequence", nullptr } },
+        { "get_app_cache", R"([1,2])", { "get_app_cache", "object", nullptr } },
+        { "get_app_cache", R"({"key":)", { "get_app_cache", "JSON", nullptr } },
+    };
+    for (auto const& c : cases) {
+        int runs = 0;
+        auto table = sample_table(&runs);
+        WorkerPool pool(1);
+        Dispatcher dispatcher(table, pool, [](std::function<void()> task) { task(); });
+        auto reply = dispatch_sync(dispatcher, c.name, c.body);
+        EXPECT_EQ(reply.kind, Reply::Kind::Failure) << c.name << " " << c.body;
+        for (auto const* fragment : c.expected_fragments) {
+            if (fragment) {
+                EXPECT_NE(reply.body.find(fragment), std::string::npos) << reply.body << " lacks " << fragment;
+            }
+        }
+        EXPECT_EQ(runs, 0) << "the command ran despite bad arguments: " << c.body;
+    }
+}
+
+TEST(Dispatch, IgnoresUnknownMembersAndReturnsTextRaw)
+{
+    int runs = 0;
+    auto table = sample_table(&runs);
+    WorkerPool pool(1);
+    Dispatcher dispatcher(table, pool, [](std::function<void()> task) { task(); });
+    auto reply = dispatch_sync(dispatcher, "get_app_cache", R"({"key":"products_acme","extra":{"deep":[1,2]}})");
+    EXPECT_EQ(reply.kind, Reply::Kind::Text);
+    EXPECT_EQ(reply.body, "value of products_acme");
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(Dispatch, FailuresAndExceptionsBecomeOnePlainText)
+{
+    int runs = 0;
+    auto table = sample_table(&runs);
+    WorkerPool pool(1);
+    Dispatcher dispatcher(table, pool, [](std::function<void()> task) { task(); });
+    auto failed = dispatch_sync(dispatcher, "fails", "{}");
+    EXPECT_EQ(failed.kind, Reply::Kind::Failure);
+    EXPECT_EQ(failed.body, "Arquivo não encontrado no cache.");
+    auto thrown = dispatch_sync(dispatcher, "throws", "");
+    EXPECT_EQ(thrown.kind, Reply::Kind::Failure);
+    EXPECT_EQ(thrown.body, "boom");
+}
+
+TEST(Dispatch, BackgroundCommandsRunOffTheMainThreadAndReplyOnIt)
+{
+    int runs = 0;
+    auto table = sample_table(&runs);
+    WorkerPool pool(2);
+    FakeMainLoop loop;
+    Dispatcher dispatcher(table, pool, [&loop](std::function<void()> task) { loop.post(std::move(task)); });
+
+    std::optional<Reply> reply;
+    std::thread::id replied_on;
+    dispatcher.dispatch("http_request", R"({"url":"http://x/","method":"GET","headers":{}})", [&](Reply r) {
+        reply = std::move(r);
+        replied_on = std::this_thread::get_id();
+    });
+    EXPECT_FALSE(reply.has_value()) << "an asynchronous command must not answer inside dispatch";
+    loop.run_one();
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(replied_on, std::this_thread::get_id());
+    ASSERT_EQ(reply->kind, Reply::Kind::Json);
+    auto body = Json::parse(reply->body);
+    EXPECT_EQ(body["body"], "http://x/ 30") << "absent timeoutSecs reads as none";
+    EXPECT_NE(body["thread"].get<std::size_t>(), std::hash<std::thread::id> {}(std::this_thread::get_id()));
+}
+
+TEST(Args, ReadsEveryValueTypeAndRejectsIllTypedOnes)
+{
+    Args args("save_cache_file", Json::parse(R"({
+        "relativePath": "products/1/2/main.webp",
+        "data": [0, 127, 255],
+        "bad": [0, 256],
+        "neg": [-1],
+        "frac": [1.5],
+        "headers": {"b": "2", "a": "1"},
+        "badHeaders": {"a": 1},
+        "extensions": ["png", "webp"],
+        "mixed": ["png", 3],
+        "timeoutSecs": 12,
+        "huge": 18446744073709551615,
+        "float": 1.5,
+        "flag": true
+    })"));
+    EXPECT_EQ(args.bytes("data").value(), (std::vector<std::uint8_t> { 0, 127, 255 }));
+    for (auto const* member : { "bad", "neg", "frac", "relativePath" })
+        EXPECT_FALSE(args.bytes(member)) << member;
+    auto headers = args.text_map("headers").value();
+    ASSERT_EQ(headers.size(), 2u);
+    EXPECT_EQ(headers[0].first, "b") << "header order must be kept";
+    EXPECT_FALSE(args.text_map("badHeaders"));
+    EXPECT_EQ(args.text_list("extensions").value().size(), 2u);
+    EXPECT_FALSE(args.text_list("mixed"));
+    EXPECT_EQ(args.integer("timeoutSecs").value(), 12);
+    EXPECT_FALSE(args.integer("huge"));
+    EXPECT_FALSE(args.integer("float"));
+    EXPECT_FALSE(args.optional_integer("float"));
+    EXPECT_FALSE(args.optional_integer("absent").value().has_value());
+    EXPECT_TRUE(args.boolean("flag").value());
+    EXPECT_FALSE(args.boolean("timeoutSecs"));
+    EXPECT_FALSE(args.optional_text("absent").value().has_value());
+}
+
+TEST(Dispatch, HandlesAHugeArgument)
+{
+    int runs = 0;
+    auto table = sample_table(&runs);
+    WorkerPool pool(1);
+    Dispatcher dispatcher(table, pool, [](std::function<void()> task) { task(); });
+    std::string key(20 * 1024 * 1024, 'k');
+    auto reply = dispatch_sync(dispatcher, "get_app_cache", Json { { "key", key } }.dump());
+    ASSERT_EQ(reply.kind, Reply::Kind::Text);
+    EXPECT_EQ(reply.body.size(), key.size() + 9);
+}
