@@ -1,10 +1,4 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
 import "./index.css";
-import { BridgeCheck } from "./app/bridge-check";
+import { startApplication } from "./app/startup";
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <BridgeCheck />
-  </StrictMode>,
-);
+void startApplication();

@@ -1,0 +1,52 @@
+import type { ReactNode } from "react";
+import { BrowserRouter, Route, Routes } from "react-router-dom";
+import { NetworkProvider } from "../data/network-provider";
+import { EscapeToHome } from "./escape-to-home";
+import { FontScaleProvider } from "./font-scale-provider";
+import { I18nProvider } from "./i18n-provider";
+import { HomeScreenPlaceholder, ProductPagePlaceholder } from "./placeholder-screens";
+import { ThemeProvider } from "./theme-provider";
+import { ToastProvider } from "./toast-provider";
+
+/**
+ * The shared state, outermost first. Each provider may use only those outside it:
+ * theme, text size, language, network, notifications; the account, update, catalogue,
+ * synchronisation, favourites and comparison providers go inside the notifications,
+ * in that order, around the router.
+ */
+export function AppProviders({ children }: { children: ReactNode }) {
+  return (
+    <ThemeProvider>
+      <FontScaleProvider>
+        <I18nProvider>
+          <NetworkProvider>
+            <ToastProvider>{children}</ToastProvider>
+          </NetworkProvider>
+        </I18nProvider>
+      </FontScaleProvider>
+    </ThemeProvider>
+  );
+}
+
+/** The two screens; any other path shows no content. */
+export function AppRoutes() {
+  return (
+    <>
+      <EscapeToHome />
+      <Routes>
+        <Route path="/" element={<HomeScreenPlaceholder />} />
+        <Route path="/produto/:productId" element={<ProductPagePlaceholder />} />
+      </Routes>
+    </>
+  );
+}
+
+export function AppRoot() {
+  return (
+    <AppProviders>
+      <BrowserRouter>
+        <AppRoutes />
+      </BrowserRouter>
+    </AppProviders>
+  );
+}

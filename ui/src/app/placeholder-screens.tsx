@@ -1,0 +1,89 @@
+// Stand-ins for the home screen and the product page until those screens land; they
+// show the resolved installation and the shell's controls so start-up can be checked.
+import { Link, useParams } from "react-router-dom";
+import { getInstallProfile } from "../data/install-profile";
+import { useNetwork } from "../data/network-provider";
+import { FontSizeControl } from "./font-size-control";
+import { useI18n } from "./i18n-provider";
+import { LanguageSelector } from "./language-selector";
+import { ThemeToggle } from "./theme-toggle";
+import { useToast } from "./toast-provider";
+
+function ShellBar() {
+  return (
+    <header className="flex items-center justify-end gap-2 border-b border-border-subtle bg-surface px-4 py-2">
+      <LanguageSelector />
+      <FontSizeControl />
+      <ThemeToggle />
+    </header>
+  );
+}
+
+function ProfileCard() {
+  const profile = getInstallProfile();
+  const { isOnline, isChecking } = useNetwork();
+  const { t } = useI18n();
+  return (
+    <section className="rounded-xl border border-border-subtle bg-card p-6 shadow-sm">
+      <h1 data-testid="company-display-name" className="text-xl font-semibold text-content">
+        {profile.displayName}
+      </h1>
+      <p data-testid="company-slug" className="text-sm text-content-secondary">
+        {profile.slug}
+      </p>
+      <p data-testid="network-state" className="mt-2 text-sm text-content-tertiary">
+        {isChecking ? t("common.loading") : isOnline ? "online" : "offline"}
+      </p>
+    </section>
+  );
+}
+
+export function HomeScreenPlaceholder() {
+  const { t } = useI18n();
+  const { showToast } = useToast();
+  return (
+    <div className="min-h-full bg-page">
+      <ShellBar />
+      <main className="mx-auto flex max-w-3xl flex-col gap-4 p-6">
+        <ProfileCard />
+        <section className="rounded-xl border border-border-subtle bg-card p-6">
+          <h2 data-testid="welcome-title" className="text-lg font-semibold">
+            {t("welcome.title")}
+          </h2>
+          <p className="text-sm text-content-secondary">{t("welcome.subtitle")}</p>
+          <div className="mt-4 flex gap-3">
+            <button
+              type="button"
+              className="rounded-lg bg-cta px-4 py-2 text-sm font-semibold text-white"
+              onClick={() => showToast(t("offline.syncing"))}
+            >
+              {t("welcome.searchAction")}
+            </button>
+            <Link to="/produto/1" className="rounded-lg border border-border px-4 py-2 text-sm text-content">
+              {t("welcome.viewAllTitle")}
+            </Link>
+          </div>
+        </section>
+      </main>
+    </div>
+  );
+}
+
+export function ProductPagePlaceholder() {
+  const { productId } = useParams();
+  const { t } = useI18n();
+  return (
+    <div className="min-h-full bg-page">
+      <ShellBar />
+      <main className="mx-auto flex max-w-3xl flex-col gap-4 p-6">
+        <ProfileCard />
+        <p data-testid="product-id" className="text-content-secondary">
+          {t("detail.loadingProduct")} {productId}
+        </p>
+        <Link to="/" state={{ restore: true }} className="text-cta underline">
+          {t("detail.backToProducts")}
+        </Link>
+      </main>
+    </div>
+  );
+}

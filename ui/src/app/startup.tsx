@@ -1,0 +1,66 @@
+// The page's start-up: context menu off and text size applied at once, then the
+// installation profile, the window title and the first render. Any failure leaves one
+// line of text in the window.
+import { StrictMode, type ReactNode } from "react";
+import { createRoot } from "react-dom/client";
+import { initInstallProfile, type InstallProfile } from "../data/install-profile";
+import { isDesktop } from "../host/invoke";
+import { setWindowTitle } from "../host/shell";
+import { applyStoredFontScale } from "./appearance";
+import { AppRoot } from "./app-root";
+import { showStartupFailure } from "./startup-failure";
+
+export const WINDOW_TITLE_WARNING = "Não foi possível definir o título da janela:";
+
+export interface StartupDeps {
+  isDesktop: () => boolean;
+  initInstallProfile: () => Promise<InstallProfile>;
+  setWindowTitle: (title: string) => Promise<void>;
+  render: (container: HTMLElement, onFailure: (error: unknown) => void) => void;
+  applyFontScale: () => void;
+  container: () => HTMLElement | null;
+}
+
+function cancelContextMenu(event: Event): void {
+  event.preventDefault();
+}
+
+function renderApp(container: HTMLElement, onFailure: (error: unknown) => void, app: ReactNode = <AppRoot />): void {
+  // A crash while rendering must end on the failure page too, never a blank window.
+  createRoot(container, { onUncaughtError: (error) => onFailure(error) }).render(<StrictMode>{app}</StrictMode>);
+}
+
+export const defaultStartupDeps: StartupDeps = {
+  isDesktop,
+  initInstallProfile,
+  setWindowTitle,
+  render: (container, onFailure) => renderApp(container, onFailure),
+  applyFontScale: () => void applyStoredFontScale(),
+  container: () => document.getElementById("root"),
+};
+
+export function fail(error: unknown): void {
+  console.error(error);
+  showStartupFailure(error);
+}
+
+export async function startApplication(deps: StartupDeps = defaultStartupDeps): Promise<void> {
+  const desktop = deps.isDesktop();
+  if (desktop) document.addEventListener("contextmenu", cancelContextMenu);
+  try {
+    deps.applyFontScale();
+    if (desktop) {
+      const profile = await deps.initInstallProfile();
+      try {
+        await deps.setWindowTitle(profile.displayName);
+      } catch (error) {
+        console.warn(WINDOW_TITLE_WARNING, error);
+      }
+    }
+    const container = deps.container();
+    if (!container) throw new Error('Elemento "root" não encontrado.');
+    deps.render(container, fail);
+  } catch (error) {
+    fail(error);
+  }
+}
