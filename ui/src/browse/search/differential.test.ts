@@ -1,0 +1,32 @@
+// @vitest-environment node
+import { describe, expect, it } from "vitest";
+import { buildCategoryIndex, facetOptions, filterAndSort } from "./engine";
+import { generateCatalog, generateQueries } from "./testing/generate-catalog";
+import { refFacetOptions, refFilterAndSort } from "./testing/reference-engine";
+
+const catalog = generateCatalog(160);
+const queries = generateQueries(catalog, 2500);
+const categoryIndex = buildCategoryIndex(catalog.categories);
+const ids = (list: { id: number }[]) => list.map((product) => product.id);
+
+describe("engine against the plain reference", () => {
+  it("keeps and orders the same products for every generated query", { timeout: 120_000 }, () => {
+    let nonEmpty = 0;
+    for (const criteria of queries) {
+      const expected = ids(refFilterAndSort(catalog.products, criteria, catalog.categories));
+      const actual = ids(filterAndSort(catalog.products, criteria, categoryIndex));
+      expect(actual, JSON.stringify(criteria)).toEqual(expected);
+      if (expected.length > 0 && expected.length < catalog.products.length) nonEmpty++;
+    }
+    // The queries must exercise something: most keep some products but not all.
+    expect(nonEmpty).toBeGreaterThan(queries.length / 4);
+  });
+
+  it("offers the same facet options for every generated query", { timeout: 120_000 }, () => {
+    for (const criteria of queries.slice(0, 800)) {
+      const expected = refFacetOptions(catalog.products, criteria, criteria.globalSearch, catalog.categories, 2026);
+      const actual = facetOptions(catalog.products, criteria, criteria.globalSearch, catalog.categories, 2026);
+      expect(actual, JSON.stringify(criteria)).toEqual(expected);
+    }
+  });
+});

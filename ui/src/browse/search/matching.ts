@@ -1,0 +1,189 @@
+// Which products a query keeps: the two text searches and the five facets.
+import { lowerPt } from "../../data/catalog-records";
+import type { CatalogFilters, SearchMode } from "../filters/catalog-filters";
+import { cleanForm, lowerForm } from "./text-forms";
+import { isCodeQuery, isYearToken, tokenize } from "./tokens";
+import type { ApplicationFacts, ProductIndex } from "./product-index";
+import { wantedYear, yearFactsMatch, type WantedYear } from "./year-rule";
+import { bestScore, globalTokenScore, termScore } from "./scoring";
+
+/** Category id → ids of that category and all its descendants. */
+export type CategoryIndex = ReadonlyMap<string, ReadonlySet<string>>;
+
+interface GlobalToken {
+  text: string;
+  /** Set for year tokens, which only the application years answer. */
+  year: WantedYear | null;
+}
+
+/** The two text searches of a query, prepared once for every product. */
+export interface TextQuery {
+  /** Top-bar text trimmed and lower-cased; "" when none is applied. */
+  global: string;
+  tokens: GlobalToken[];
+  codeQuery: boolean;
+  /** Panel text trimmed and lower-cased; "" when none. */
+  panel: string;
+  mode: SearchMode;
+}
+
+export function textQuery(globalSearch: string, panelSearch: string, mode: SearchMode): TextQuery {
+  const global = lowerForm(globalSearch.trim());
+  const words = global ? tokenize(global) : [];
+  return {
+    global,
+    tokens: words.map((text) => ({ text, year: isYearToken(text) ? wantedYear(text) : null })),
+    codeQuery: isCodeQuery(words),
+    panel: lowerForm(panelSearch.trim()),
+    mode,
+  };
+}
+
+export function hasTextSearch(query: TextQuery): boolean {
+  return query.global !== "" || query.panel !== "";
+}
+
+function someHolds(texts: readonly string[], term: string): boolean {
+  for (const text of texts) if (text.includes(term)) return true;
+  return false;
+}
+
+function tokenMatches(index: ProductIndex, token: GlobalToken, codeQuery: boolean): boolean {
+  if (token.year) {
+    const year = token.year;
+    return index.applications.some((application) => yearFactsMatch(application.years, year));
+  }
+  const term = token.text;
+  if (!term.includes("\0")) {
+    return (codeQuery ? index.codeQueryText : index.anyText).includes(term);
+  }
+  if (someHolds(index.codeMatches, term) || someHolds(index.titles, term)) return true;
+  if (index.normalizedText.includes(term)) return true;
+  return !codeQuery && (index.applicationText.includes(term) || index.productText.includes(term));
+}
+
+function panelMatches(index: ProductIndex, panel: string, mode: SearchMode): boolean {
+  switch (mode) {
+    case "oem":
+      return someHolds(index.oemMatches, panel);
+    case "cross":
+      return someHolds(index.crossTexts, panel);
+    default:
+      if (!panel.includes("\0")) return index.skuText.includes(panel);
+      return index.code.includes(panel) || someHolds(index.titles, panel);
+  }
+}
+
+export function matchesGlobal(index: ProductIndex, query: TextQuery): boolean {
+  for (const token of query.tokens) if (!tokenMatches(index, token, query.codeQuery)) return false;
+  return true;
+}
+
+export function matchesPanel(index: ProductIndex, query: TextQuery): boolean {
+  return panelMatches(index, query.panel, query.mode);
+}
+
+export function matchesText(index: ProductIndex, query: TextQuery): boolean {
+  if (query.global && !matchesGlobal(index, query)) return false;
+  if (query.panel && !matchesPanel(index, query)) return false;
+  return true;
+}
+
+/** Relevance of a kept product: lower is better. */
+export function textScore(index: ProductIndex, query: TextQuery): number {
+  let score = 0;
+  for (const token of query.tokens) score += globalTokenScore(index, token.text, query.codeQuery);
+  if (query.panel) score += panelScore(index, query.panel, query.mode);
+  return score;
+}
+
+function panelScore(index: ProductIndex, panel: string, mode: SearchMode): number {
+  switch (mode) {
+    case "oem":
+      return bestScore(index.oemScores, panel);
+    case "cross":
+      return bestScore(index.crossTexts, panel);
+    default:
+      return Math.min(termScore(index.code, panel) ?? Infinity, 1000 + bestScore(index.titles, panel));
+  }
+}
+
+/** A selected name as loose equality compares it; "" matches nothing. */
+function selectionKey(selection: string): string | null {
+  if (selection.trim() === "") return null;
+  return lowerPt(cleanForm(selection));
+}
+
+/** The facet selections of a query; null where nothing is selected. */
+export interface FacetQuery {
+  categories: ReadonlySet<string> | null;
+  brand: string | null;
+  maker: string | null;
+  model: string | null;
+  year: WantedYear | null;
+}
+
+const NO_CATEGORIES: ReadonlySet<string> = new Set();
+
+export function facetQuery(filters: CatalogFilters, categoryIndex: CategoryIndex): FacetQuery {
+  const category = filters.category.trim();
+  return {
+    categories: category ? (categoryIndex.get(category) ?? NO_CATEGORIES) : null,
+    brand: selectionKey(filters.catalogo),
+    maker: selectionKey(filters.montadora),
+    model: selectionKey(filters.modelo),
+    year: filters.ano.trim() ? wantedYear(filters.ano) : null,
+  };
+}
+
+export function hasAnyFacet(facets: FacetQuery): boolean {
+  return (
+    facets.categories !== null ||
+    facets.brand !== null ||
+    facets.maker !== null ||
+    facets.model !== null ||
+    facets.year !== null
+  );
+}
+
+export function matchesCategory(index: ProductIndex, categories: ReadonlySet<string>): boolean {
+  for (const id of index.categoryIds) if (categories.has(id)) return true;
+  return false;
+}
+
+export function matchesBrand(index: ProductIndex, brand: string): boolean {
+  if (!brand) return false;
+  for (const candidate of index.brands) if (candidate.key === brand) return true;
+  return false;
+}
+
+function applicationFits(
+  application: ApplicationFacts,
+  maker: string | null,
+  model: string | null,
+  year: WantedYear | null,
+): boolean {
+  if (maker !== null && (!maker || application.maker.key !== maker)) return false;
+  if (model !== null && (!model || application.model.key !== model)) return false;
+  return year === null || yearFactsMatch(application.years, year);
+}
+
+/** Some application fits every selected part at once; with none selected all pass. */
+export function matchesApplication(
+  index: ProductIndex,
+  maker: string | null,
+  model: string | null,
+  year: WantedYear | null,
+): boolean {
+  if (maker === null && model === null && year === null) return true;
+  for (const application of index.applications) {
+    if (applicationFits(application, maker, model, year)) return true;
+  }
+  return false;
+}
+
+export function matchesFacets(index: ProductIndex, facets: FacetQuery): boolean {
+  if (facets.categories !== null && !matchesCategory(index, facets.categories)) return false;
+  if (facets.brand !== null && !matchesBrand(index, facets.brand)) return false;
+  return matchesApplication(index, facets.maker, facets.model, facets.year);
+}
