@@ -138,13 +138,17 @@ test("only files below the program's folders load through the asset protocol", a
 
 test("history routes survive a reload", async () => {
   const { driver } = app;
-  await driver.executeScript("history.pushState({}, '', '/produto/5')");
-  await driver.navigate().refresh();
-  await waitForPage(driver);
-  assert.equal(await driver.getCurrentUrl(), "app://localhost/produto/5");
-  assert.equal(await driver.executeScript("return !!document.getElementById('root')"), true);
-  await driver.get("app://localhost/");
-  await waitForPage(driver);
+  try {
+    await driver.executeScript("history.pushState({}, '', '/produto/5')");
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    assert.equal(await driver.getCurrentUrl(), "app://localhost/produto/5");
+    // The reloaded document is the page itself (its module script), not an error document.
+    assert.equal(await driver.executeScript("return !!document.querySelector('script[type=module][src^=\"/assets/\"]')"), true);
+  } finally {
+    await driver.get("app://localhost/");
+    await waitForPage(driver);
+  }
 });
 
 test("target=_blank web links open in the default browser, others navigate in the window", async () => {
