@@ -9,6 +9,7 @@ import {
   readText,
   type ProductRecord,
 } from "../../data/catalog-records";
+import { translationSearchTexts } from "../../data/catalog-texts";
 import { lowerForm, stripMarkup, tokenNormalForm } from "./text-forms";
 import { optionText, type OptionText } from "./option-list";
 import { yearFacts, type YearFacts } from "./year-rule";
@@ -112,26 +113,6 @@ function entries(value: unknown): Record<string, unknown>[] {
   );
 }
 
-function objectMembers(value: unknown): Record<string, unknown>[] {
-  if (!value || typeof value !== "object" || Array.isArray(value)) return [];
-  return Object.values(value).filter(
-    (member): member is Record<string, unknown> =>
-      member !== null && typeof member === "object" && !Array.isArray(member),
-  );
-}
-
-/** Every text of the translation blocks, language by language. */
-export function translationTexts(product: ProductRecord): string[] {
-  const texts: string[] = [];
-  for (const block of objectMembers(product.traducoes)) {
-    texts.push(readText(block.titulo), readText(block.descricao));
-    for (const category of entries(block.categorias)) {
-      texts.push(readText(category.nome), readText(category.slug));
-    }
-  }
-  return texts.filter((text) => text !== "");
-}
-
 function collectKeywordStrings(value: unknown, depth: number, into: string[]): void {
   if (typeof value === "string") {
     into.push(value);
@@ -167,7 +148,7 @@ function buildProductIndex(product: ProductRecord): ProductIndex {
   const oem = entries(product.oem);
   const references = [...entries(product.referencia_cruzada), ...entries(product.concorrentecodigos)];
   const brands = productBrands(product);
-  const translations = translationTexts(product);
+  const translations = translationSearchTexts(product);
   const equivalence = equivalenceCodes(product);
   const code = readText(product.codigo);
   const title = readText(product.titulo);
