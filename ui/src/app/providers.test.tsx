@@ -27,7 +27,7 @@ describe("accessors outside their providers", () => {
     ["useFontScale", () => useFontScale(), "useFontScale deve ser usado dentro de FontScaleProvider"],
     ["useI18n", () => useI18n(), "useI18n deve ser usado dentro de I18nProvider"],
     ["useToast", () => useToast(), "useToast deve ser usado dentro de ToastProvider"],
-  ])("%s fails with its fixed message", (_name, hook, message) => {
+  ] as [string, () => unknown, string][])("%s fails with its fixed message", (_name, hook, message) => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     expect(() => renderHook(hook)).toThrow(message);
   });
