@@ -15,7 +15,9 @@ export default defineConfig({
     __ZELVO_SETTINGS__: JSON.stringify(settings),
   },
   publicDir: "public",
-  server: { port: 1420, strictPort: true },
+  // In development the desktop program serves these files under its own scheme, so the hot
+  // reload socket must name the server explicitly.
+  server: { port: 1420, strictPort: true, hmr: { protocol: "ws", host: "localhost", port: 1420, clientPort: 1420 } },
   build: {
     outDir: "dist",
     emptyOutDir: true,

@@ -26,50 +26,35 @@ std::string make_launch_token()
     return hex;
 }
 
-BridgeTransport::BridgeTransport(bridge::Dispatcher const& dispatcher, std::string token, PageServer page_server,
-    std::string dev_origin)
+BridgeTransport::BridgeTransport(bridge::Dispatcher const& dispatcher, std::string token, PageServer page_server)
     : m_dispatcher(dispatcher)
     , m_token(std::move(token))
     , m_page_server(std::move(page_server))
-    , m_dev_origin(std::move(dev_origin))
 {
-}
-
-std::vector<std::pair<std::string, std::string>> BridgeTransport::cors_headers() const
-{
-    if (m_dev_origin.empty())
-        return {};
-    return {
-        { "Access-Control-Allow-Origin", m_dev_origin },
-        { "Access-Control-Allow-Headers", std::string(kIpcTokenHeader) + ", Content-Type" },
-        { "Access-Control-Expose-Headers", kResultKindHeader },
-    };
 }
 
 void BridgeTransport::handle(platform::SchemeRequest const& request, platform::SchemeResponder respond) const
 {
     auto refuse = [&](int status, std::string text) {
-        respond(platform::SchemeResponse { status, "text/plain; charset=utf-8", std::move(text), cors_headers() });
+        respond(platform::SchemeResponse { status, "text/plain; charset=utf-8", std::move(text), {} });
     };
 
     std::string_view path = request.path;
     if (path.substr(0, std::string_view(kIpcPathPrefix).size()) != kIpcPathPrefix) {
         if (request.method != "GET" && request.method != "HEAD")
             return refuse(405, "method not allowed");
-        if (auto page = m_page_server(request.path))
+        if (auto page = m_page_server(request))
             return respond(std::move(*page));
         return refuse(404, "not found");
     }
 
-    if (request.method == "OPTIONS" && !m_dev_origin.empty())
-        return respond(platform::SchemeResponse { 204, "", "", cors_headers() });
     if (request.method != "POST")
         return refuse(405, "method not allowed");
 
     // Only the main window's own page may call: a cross-origin caller carries a foreign Origin,
     // and frames never see the token. Both are refused before the body is touched.
     if (auto origin = request.header("Origin")) {
-        if (*origin != kAppOrigin && (m_dev_origin.empty() || *origin != m_dev_origin))
+        if (*origin != kAppOrigin)
             return refuse(403, "forbidden");
     }
     auto token = request.header(kIpcTokenHeader);
@@ -78,10 +63,8 @@ void BridgeTransport::handle(platform::SchemeRequest const& request, platform::S
 
     std::string command(path.substr(std::string_view(kIpcPathPrefix).size()));
     std::string body = request.read_body();
-    auto cors = cors_headers();
-    m_dispatcher.dispatch(command, body, [respond, cors](bridge::Reply reply) {
+    m_dispatcher.dispatch(command, body, [respond](bridge::Reply reply) {
         platform::SchemeResponse response;
-        response.headers = cors;
         response.headers.emplace_back("Cache-Control", "no-store");
         switch (reply.kind) {
         case bridge::Reply::Kind::Json:

@@ -23,20 +23,16 @@ std::string make_launch_token();
 
 class BridgeTransport {
 public:
-    using PageServer = std::function<std::optional<platform::SchemeResponse>(std::string const& path)>;
+    using PageServer = std::function<std::optional<platform::SchemeResponse>(platform::SchemeRequest const& request)>;
 
-    BridgeTransport(bridge::Dispatcher const& dispatcher, std::string token, PageServer page_server,
-        std::string dev_origin = {});
+    BridgeTransport(bridge::Dispatcher const& dispatcher, std::string token, PageServer page_server);
 
     void handle(platform::SchemeRequest const& request, platform::SchemeResponder respond) const;
 
 private:
-    std::vector<std::pair<std::string, std::string>> cors_headers() const;
-
     bridge::Dispatcher const& m_dispatcher;
     std::string m_token;
     PageServer m_page_server;
-    std::string m_dev_origin;
 };
 
 // The script injected into the top frame at document start: the bridge's address and token.

@@ -5,12 +5,16 @@
 #include "app/bridge_transport.h"
 #include "app/build_settings.h"
 #include "app/commands.h"
+#include "app/dev_server_proxy.h"
 #include "app/embedded_assets.h"
 #include "app/window_state.h"
 #include "bridge/worker_pool.h"
+#include "platform/credential_store.h"
 #include "platform/desktop_shell.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
+#include "records/install_records.h"
+#include "store/app_cache_store.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +86,16 @@ Result<void> run_startup_hook(AppServices& services)
     // 1. Installation folder: the steps that need it are skipped when it is unknown.
     services.install_dir = platform::executable_dir();
 
-    // 2.-7. Installation profile, data folder and the encrypted store plug in here.
+    // 2.-4. The company: the sidecar, else a single legacy company folder; then the two
+    // text files beside the executable.
+    auto roaming = platform::roaming_data_dir();
+    auto profile = records::resolve_startup_profile(services.install_dir, roaming);
+
+    // 5.-7. The data folder and the encrypted store in it, shared with the commands.
+    auto data_dir = TRY(records::prepare_data_dir(profile, roaming));
+    if (!services.credentials)
+        services.credentials = platform::make_system_credential_store();
+    services.store = TRY(store::open_store(data_dir, services.credentials));
 
     // 8. Company icon beside the executable; any failure keeps the default icon.
     if (services.install_dir && services.main_window) {
@@ -92,7 +105,8 @@ Result<void> run_startup_hook(AppServices& services)
             (void)services.main_window->set_icon_from_file(icon);
     }
 
-    // 9. Active-installation record plugs in here.
+    // 9. Active-installation record; a failure only affects a later update's target.
+    (void)records::record_active_install_dir(services.install_dir, platform::local_data_dir());
 
     // 10. Show the window.
     if (services.main_window)
@@ -132,15 +146,11 @@ int run_program(int argc, char** argv)
             o.window.visible = false;
             o.automation = launch.automation;
 
+            // Development: the page comes from the Vite server, served under our own scheme.
             std::string dev_url = settings::kDevUrl;
             if (char const* override_url = std::getenv("ZELVO_DEV_URL"); override_url && *override_url)
                 dev_url = override_url;
-            o.start_url = dev_url.empty() ? std::string(kAppOrigin) + "/" : dev_url;
-            if (!dev_url.empty()) {
-                auto scheme_end = dev_url.find("://");
-                auto host_end = dev_url.find('/', scheme_end == std::string::npos ? 0 : scheme_end + 3);
-                o.dev_origin = dev_url.substr(0, host_end);
-            }
+            o.start_url = std::string(kAppOrigin) + "/";
 
             auto token = make_launch_token();
             o.top_frame_scripts = { bridge_bootstrap_script(token), link_interception_script() };
@@ -150,12 +160,14 @@ int run_program(int argc, char** argv)
                 if (shell_pointer)
                     shell_pointer->post_to_main(std::move(task));
             });
-            transport.emplace(*dispatcher, token, [](std::string const& path) -> std::optional<platform::SchemeResponse> {
-                auto asset = serve_embedded(embedded_asset_table(), embedded_asset_blob(), path);
+            transport.emplace(*dispatcher, token, [dev_url](platform::SchemeRequest const& request) -> std::optional<platform::SchemeResponse> {
+                if (!dev_url.empty())
+                    return fetch_from_dev_server(dev_url, request.query.empty() ? request.path : request.path + "?" + request.query);
+                auto asset = serve_embedded(embedded_asset_table(), embedded_asset_blob(), request.path);
                 if (!asset)
                     return std::nullopt;
                 return platform::SchemeResponse { 200, asset->mime, std::move(asset->body), { { "Cache-Control", "no-cache" } } };
-            }, o.dev_origin);
+            });
             o.callbacks.app_scheme = [&transport](platform::SchemeRequest const& request, platform::SchemeResponder respond) {
                 transport->handle(request, std::move(respond));
             };

@@ -50,6 +50,7 @@ struct SchemeResponse {
 struct SchemeRequest {
     std::string method;
     std::string path; // decoded, starts with "/"
+    std::string query; // raw text after "?", empty when none
     std::function<std::optional<std::string>(std::string_view)> header;
     // Reads the whole request body; call only after deciding to serve the request.
     std::function<std::string()> read_body;
@@ -66,10 +67,9 @@ struct ShellCallbacks {
 
 struct ShellOptions {
     WindowOptions window;
-    std::string start_url;                 // "app://localhost/" or a development server address
+    std::string start_url;                 // "app://localhost/"
     std::vector<std::string> top_frame_scripts; // injected at document start, top frame only
     bool automation { false };             // allow WebDriver to drive the window
-    std::string dev_origin;                // development server origin allowed to call the bridge
     ShellCallbacks callbacks;
 };
 

@@ -20,18 +20,18 @@ struct Harness {
     std::optional<BridgeTransport> transport;
     int runs = 0;
 
-    explicit Harness(std::string dev_origin = {})
+    Harness()
     {
         table.add("echo", bridge::RunsOn::MainThread, [this](bridge::Args const& args) -> Result<Json> {
             ++runs;
             return args.raw();
         });
         dispatcher.emplace(table, pool, [](std::function<void()> task) { task(); });
-        transport.emplace(*dispatcher, "secret-token", [](std::string const& path) -> std::optional<platform::SchemeResponse> {
-            if (path == "/index.html")
+        transport.emplace(*dispatcher, "secret-token", [](platform::SchemeRequest const& request) -> std::optional<platform::SchemeResponse> {
+            if (request.path == "/index.html")
                 return platform::SchemeResponse { 200, "text/html", "<html>", {} };
             return std::nullopt;
-        }, std::move(dev_origin));
+        });
     }
 
     platform::SchemeResponse send(std::string method, std::string path, std::map<std::string, std::string> headers,
@@ -99,15 +99,6 @@ TEST(BridgeTransport, AnswersTheOwnPage)
     EXPECT_EQ(h.send("GET", "/__ipc/echo", { { "X-Zelvo-Ipc", "secret-token" } }, "").status, 405);
     EXPECT_EQ(h.send("GET", "/index.html", {}, "").status, 200);
     EXPECT_EQ(h.send("GET", "/missing.js", {}, "").status, 404);
-}
-
-TEST(BridgeTransport, DevelopmentOriginMayCallOnlyWhenConfigured)
-{
-    Harness dev("http://localhost:1420");
-    auto response = dev.send("POST", "/__ipc/echo", { { "X-Zelvo-Ipc", "secret-token" }, { "Origin", "http://localhost:1420" } }, "{}");
-    EXPECT_EQ(response.status, 200);
-    Harness release;
-    EXPECT_EQ(release.send("POST", "/__ipc/echo", { { "X-Zelvo-Ipc", "secret-token" }, { "Origin", "http://localhost:1420" } }, "{}").status, 403);
 }
 
 TEST(BridgeTransport, BootstrapScriptCarriesTokenAndEndpoint)

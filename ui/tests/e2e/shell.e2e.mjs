@@ -75,12 +75,12 @@ test("the embedded page loads in the window and reaches the host", async () => {
   assert.equal(await driver.getCurrentUrl(), "app://localhost/");
   const version = await invokeInPage(driver, "plugin:app|version");
   assert.deepEqual(version, { ok: true, value: "0.3.13" });
-  assert.ok((await topLevelWindowTitles()).includes("Dravex"), "the window starts titled Dravex");
   await saveScreenshot(driver, "shell-first-page");
 });
 
 test("bridge failures come back as one plain text and never run the command", async () => {
   const { driver } = app;
+  const titlesBefore = await topLevelWindowTitles();
   const cases = [
     { command: "no_such_command", args: {}, fragment: "no_such_command" },
     { command: "plugin:window|set_title", args: {}, fragment: "title" },
@@ -93,11 +93,11 @@ test("bridge failures come back as one plain text and never run the command", as
     assert.equal(typeof result.error, "string");
     assert.ok(result.error.includes(c.fragment), `${result.error} should mention ${c.fragment}`);
   }
-  assert.ok((await topLevelWindowTitles()).includes("Dravex"), "a rejected set_title changed nothing");
+  assert.deepEqual(await topLevelWindowTitles(), titlesBefore, "a rejected set_title changed nothing");
 
-  const renamed = await invokeInPage(driver, "plugin:window|set_title", { title: "Roda Forte Autopeças", extra: 1 });
+  const renamed = await invokeInPage(driver, "plugin:window|set_title", { title: "Peças & Cia — teste", extra: 1 });
   assert.deepEqual(renamed, { ok: true, value: null });
-  await waitFor(async () => (await topLevelWindowTitles()).includes("Roda Forte Autopeças"), "the new window title");
+  await waitFor(async () => (await topLevelWindowTitles()).includes("Peças & Cia — teste"), "the new window title");
 });
 
 test("a frame of another origin gets nothing from the bridge", async () => {

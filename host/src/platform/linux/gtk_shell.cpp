@@ -345,6 +345,10 @@ private:
         char const* method = webkit_uri_scheme_request_get_http_method(request);
         incoming.method = method ? method : "GET";
         incoming.path = decoded_path(request);
+        if (char const* uri = webkit_uri_scheme_request_get_uri(request)) {
+            if (char const* question = std::strchr(uri, '?'))
+                incoming.query = question + 1;
+        }
         auto* headers = webkit_uri_scheme_request_get_http_headers(request);
         incoming.header = [headers](std::string_view name) -> std::optional<std::string> {
             if (!headers)

@@ -73,12 +73,14 @@ export function removeSandbox(sandbox) {
 
 /**
  * Starts WebKitWebDriver and, through it, the program. Returns { driver, stop }.
- * options: sandbox (folders), program (path; default: the build's), env (extra variables),
+ * options: sandbox (folders), program (path; default: the sandbox's own copy), env (extra variables),
  * args (extra program arguments).
  */
 export async function launchProgram(options = {}) {
   const sandbox = options.sandbox ?? makeSandbox();
-  const program = options.program ?? programPath;
+  // Each sandbox runs its own copy of the program: files the program and the page write beside
+  // the executable (company profile, slug, icon) must not leak between tests.
+  const program = options.program ?? (existsSync(sandbox.program) ? sandbox.program : installProgram(sandbox));
   if (!existsSync(program)) throw new Error(`program not built: ${program}`);
   const port = await freePort();
   const env = {
