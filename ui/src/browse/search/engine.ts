@@ -4,6 +4,7 @@ export { buildCategoryIndex, pruneCategoryTree } from "./categories";
 export { facetOptions, invalidateFilters, type FacetOptions } from "./facets";
 export { highlightModel, isHighlightedModel } from "./highlight";
 export { tokenize } from "./tokens";
+export { prepareSearchIndexes } from "./product-index";
 export { looseEqual, cleanForm, tokenNormalForm } from "./text-forms";
 export { buildOptionList } from "./option-list";
 export { yearMatches } from "./year-rule";

@@ -6,14 +6,13 @@ import {
   matchesApplication,
   matchesBrand,
   matchesCategory,
-  matchesText,
   hasTextSearch,
   textQuery,
   type CategoryIndex,
 } from "./matching";
-import { productIndex, type ProductIndex } from "./product-index";
+import { listIndexes, textMatches } from "./list-cache";
 import { buildCategoryIndex, pruneCategoryTree, treeHasCategory } from "./categories";
-import { optionListOf, type OptionText } from "./option-list";
+import { OptionCollector } from "./option-list";
 import { looseEqual } from "./text-forms";
 import { yearSpan } from "./year-rule";
 
@@ -51,15 +50,17 @@ export function facetOptions(
   const facets = facetQuery(filters, categoryIndexOf(categories));
   const { maker, model, year } = facets;
 
-  const makerTexts: OptionText[] = [];
-  const brandTexts: OptionText[] = [];
-  const modelTexts: OptionText[] = [];
+  const makerTexts = new OptionCollector();
+  const brandTexts = new OptionCollector();
+  const modelTexts = new OptionCollector();
   const yearsSeen = new Set<number>();
   const usedCategories = new Set<string>();
+  const indexes = listIndexes(products);
+  const texts = searching ? textMatches(products, query) : null;
 
-  for (const product of products) {
-    const index: ProductIndex = productIndex(product);
-    if (searching && !matchesText(index, query)) continue;
+  for (let position = 0; position < indexes.length; position++) {
+    if (texts && !texts[position]) continue;
+    const index = indexes[position];
     const inCategory = facets.categories === null || matchesCategory(index, facets.categories);
     const inBrand = facets.brand === null || matchesBrand(index, facets.brand);
 
@@ -68,15 +69,15 @@ export function facetOptions(
     }
     if (!inCategory) continue;
     if (matchesApplication(index, maker, model, year)) {
-      for (const brand of index.brands) brandTexts.push(brand);
+      for (const brand of index.brands) brandTexts.add(brand);
     }
     if (!inBrand) continue;
     if (matchesApplication(index, null, model, year)) {
-      for (const application of index.applications) makerTexts.push(application.maker);
+      for (const application of index.applications) makerTexts.add(application.maker);
     }
     if (maker !== null && matchesApplication(index, maker, null, year)) {
       for (const application of index.applications) {
-        if (maker && application.maker.key === maker) modelTexts.push(application.model);
+        if (maker && application.maker.key === maker) modelTexts.add(application.model);
       }
     }
     if (matchesApplication(index, maker, model, null)) {
@@ -91,9 +92,9 @@ export function facetOptions(
   }
 
   return {
-    manufacturers: optionListOf(makerTexts, true),
-    brands: optionListOf(brandTexts, false),
-    models: optionListOf(modelTexts, true),
+    manufacturers: makerTexts.list(true),
+    brands: brandTexts.list(false),
+    models: modelTexts.list(true),
     years: [...yearsSeen].sort((a, b) => a - b).map((value) => String(value).padStart(4, "0")),
     categoryTree: pruneCategoryTree(categories, usedCategories),
   };

@@ -6,12 +6,12 @@ import {
   hasAnyFacet,
   hasTextSearch,
   matchesFacets,
-  matchesText,
   textQuery,
   textScore,
   type CategoryIndex,
 } from "./matching";
-import { productIndex, type ProductIndex } from "./product-index";
+import type { ProductIndex } from "./product-index";
+import { listIndexes, textMatches } from "./list-cache";
 import { codeCollator, titleCollator } from "./text-forms";
 
 type Products = readonly ProductRecord[];
@@ -33,7 +33,7 @@ function ranksFor(products: Products, field: SortField): Int32Array {
   let ranks = byField.get(field);
   if (ranks) return ranks;
   const compare = field === "title" ? titleCollator.compare : codeCollator.compare;
-  const keys = products.map((product) => sortKey(productIndex(product), field));
+  const keys = listIndexes(products).map((index) => sortKey(index, field));
   const order = keys.map((_, position) => position).sort((a, b) => compare(keys[a], keys[b]));
   ranks = new Int32Array(products.length);
   let rank = 0;
@@ -62,11 +62,13 @@ export function filterAndSort(
   const sortField = criteria.sortField;
   if (!searching && !filtering && sortField === "access") return products as ProductRecord[];
 
+  const indexes = listIndexes(products);
+  const texts = searching ? textMatches(products, query) : null;
   const kept: number[] = [];
   const scores: number[] = [];
   for (let position = 0; position < products.length; position++) {
-    const index = productIndex(products[position]);
-    if (searching && !matchesText(index, query)) continue;
+    if (texts && !texts[position]) continue;
+    const index = indexes[position];
     if (filtering && !matchesFacets(index, facets)) continue;
     kept.push(position);
     if (searching) scores.push(textScore(index, query));

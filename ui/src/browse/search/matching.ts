@@ -48,15 +48,17 @@ function someHolds(texts: readonly string[], term: string): boolean {
   return false;
 }
 
+// Terms the joined texts cannot answer exactly: NUL joins them, and a combining mark
+// may be reordered by the decomposition behind the normalised text.
+const NEEDS_EXACT_PATH = /[\0\p{M}]/u;
+
 function tokenMatches(index: ProductIndex, token: GlobalToken, codeQuery: boolean): boolean {
   if (token.year) {
     const year = token.year;
     return index.applications.some((application) => yearFactsMatch(application.years, year));
   }
   const term = token.text;
-  if (!term.includes("\0")) {
-    return (codeQuery ? index.codeQueryText : index.anyText).includes(term);
-  }
+  if (!NEEDS_EXACT_PATH.test(term)) return index.anyText.includes(term);
   if (someHolds(index.codeMatches, term) || someHolds(index.titles, term)) return true;
   if (index.normalizedText.includes(term)) return true;
   return !codeQuery && (index.applicationText.includes(term) || index.productText.includes(term));

@@ -15,14 +15,18 @@ export function optionText(text: string): OptionText {
   return { clean, key: clean ? lowerPt(clean) : "" };
 }
 
-/** The option-list builder over texts whose clean form and key are already known. */
-export function optionListOf(texts: Iterable<OptionText>, upperCase: boolean): string[] {
-  const byKey = new Map<string, string>();
-  for (const text of texts) {
-    if (!text.clean || byKey.has(text.key)) continue;
-    byKey.set(text.key, upperCase ? upperPt(text.clean) : text.clean);
+/** The option-list builder fed one text at a time, clean form and key already known. */
+export class OptionCollector {
+  private readonly first = new Map<string, string>();
+
+  add(text: OptionText): void {
+    if (text.clean && !this.first.has(text.key)) this.first.set(text.key, text.clean);
   }
-  return [...byKey.values()].sort(titleCollator.compare);
+
+  list(upperCase: boolean): string[] {
+    const values = [...this.first.values()];
+    return (upperCase ? values.map(upperPt) : values).sort(titleCollator.compare);
+  }
 }
 
 /**
@@ -30,7 +34,7 @@ export function optionListOf(texts: Iterable<OptionText>, upperCase: boolean): s
  * upper-cased for display when asked.
  */
 export function buildOptionList(texts: Iterable<string>, upperCase: boolean): string[] {
-  const prepared: OptionText[] = [];
-  for (const text of texts) prepared.push(optionText(text));
-  return optionListOf(prepared, upperCase);
+  const collector = new OptionCollector();
+  for (const text of texts) collector.add(optionText(text));
+  return collector.list(upperCase);
 }

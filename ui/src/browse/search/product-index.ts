@@ -10,7 +10,7 @@ import {
   type ProductRecord,
 } from "../../data/catalog-records";
 import { translationSearchTexts } from "../../data/catalog-texts";
-import { lowerForm, stripMarkup, tokenNormalForm } from "./text-forms";
+import { compactText, lowerForm, stripMarkup, tokenNormalForm } from "./text-forms";
 import { optionText, type OptionText } from "./option-list";
 import { yearFacts, type YearFacts } from "./year-rule";
 
@@ -88,15 +88,33 @@ export interface ProductIndex {
   sortTitle: string;
   sortCode: string;
   /**
-   * The texts one query looks into, joined by NUL. A query without NUL is found in a
-   * joined text exactly when one of the texts holds it, so one search replaces several.
+   * Code and title texts and the normalised text, joined by NUL; `skuText` is its
+   * start (code and titles). A term without NUL is found in a joined text exactly when
+   * one of the texts holds it, so one search replaces several. The product and
+   * application texts are left out: a term without combining marks found in them is
+   * also found in the normalised text, which keeps every character but the marks.
    */
   anyText: string;
-  codeQueryText: string;
   skuText: string;
 }
 
 const indexes = new WeakMap<ProductRecord, ProductIndex>();
+
+// Makers, models and years texts repeat across thousands of applications; one reading
+// of each serves them all.
+const optionTexts = new Map<string, OptionText>();
+const yearReadings = new Map<string, YearFacts>();
+const INTERNED_LIMIT = 50_000;
+
+function interned<T>(cache: Map<string, T>, text: string, read: (text: string) => T): T {
+  let value = cache.get(text);
+  if (value === undefined) {
+    value = read(text);
+    if (cache.size >= INTERNED_LIMIT) cache.clear();
+    cache.set(text, value);
+  }
+  return value;
+}
 
 export function productIndex(product: ProductRecord): ProductIndex {
   let index = indexes.get(product);
@@ -184,7 +202,7 @@ function buildProductIndex(product: ProductRecord): ProductIndex {
 
   const productText = joinPieces(pieces);
   const applicationText = joinPieces(applicationPieces);
-  const normalizedText = tokenNormalForm(`${productText} ${applicationText}`);
+  const normalized = compactText(tokenNormalForm(`${productText} ${applicationText}`));
 
   const oemParts = oem.flatMap((entry) => commaList(entry.codigo));
   const oemMakers = oem.map((entry) => readText(entry.montadora_nome));
@@ -200,11 +218,15 @@ function buildProductIndex(product: ProductRecord): ProductIndex {
   ]);
   const titles = lowerList([title, category, ...translations]);
   const lowerCode = lowerForm(code);
+  const skuPart = [lowerCode, ...titles].join("\0");
+  const skuLength = skuPart.length;
+  const anyText = [skuPart, ...codeMatches, normalized].join("\0");
 
   return {
     productText,
     applicationText,
-    normalizedText,
+    // A view into the joined text rather than a second copy.
+    normalizedText: anyText.slice(anyText.length - normalized.length),
     code: lowerCode,
     codeMatches,
     codeScores,
@@ -219,16 +241,20 @@ function buildProductIndex(product: ProductRecord): ProductIndex {
     ),
     crossTexts: lowerList(references.flatMap((entry) => [readText(entry.codigo), readText(entry.nome)])),
     applications: applications.map((application) => ({
-      maker: optionText(readText(application.montadora)),
-      model: optionText(readText(application.modelo)),
-      years: yearFacts(readText(application.anos)),
+      maker: interned(optionTexts, readText(application.montadora), optionText),
+      model: interned(optionTexts, readText(application.modelo), optionText),
+      years: interned(yearReadings, readText(application.anos), yearFacts),
     })),
     brands: brands.map(optionText).filter((brand) => brand.clean !== ""),
     categoryIds: productCategoryIds(product),
     sortTitle: title,
     sortCode: code,
-    anyText: [...codeMatches, ...titles, applicationText, normalizedText, productText].join("\0"),
-    codeQueryText: [...codeMatches, ...titles, normalizedText].join("\0"),
-    skuText: [lowerCode, ...titles].join("\0"),
+    anyText,
+    skuText: anyText.slice(0, skuLength),
   };
+}
+
+/** Builds the indexes of every product ahead of the first search (for idle time after a load). */
+export function prepareSearchIndexes(products: readonly ProductRecord[]): void {
+  for (const product of products) productIndex(product);
 }

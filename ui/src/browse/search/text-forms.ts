@@ -48,8 +48,23 @@ export function looseEqual(a: string, b: string): boolean {
 }
 
 const TAG = /<[^>]*>/g;
+const NEEDS_CLEANING = /<|\s\s|[^\S ]/;
 
 /** A record text as the indexes take it: tags become blanks, white space collapses. */
 export function stripMarkup(text: string): string {
+  // Most record texts hold neither markup nor odd blanks; they need no new string.
+  if (!NEEDS_CLEANING.test(text)) return text.trim();
   return text.replace(TAG, " ").replace(WHITE_RUNS, " ").trim();
+}
+
+const utf8Encoder = new TextEncoder();
+const utf8Decoder = new TextDecoder();
+
+/**
+ * The same text in the engine's compact (one byte per character) representation when
+ * it allows one. Decomposing and stripping marks leaves a two-byte string behind even
+ * when every character fits a byte, which doubles the memory of the largest index.
+ */
+export function compactText(text: string): string {
+  return /[^\x00-\xff]/.test(text) ? text : utf8Decoder.decode(utf8Encoder.encode(text));
 }

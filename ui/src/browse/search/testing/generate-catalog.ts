@@ -26,7 +26,7 @@ const MODELS = ["Gol", "GOL", "Polo", "Uno", "Palio", "Onix", "Celta", "Ka", "Fi
 const YEARS = ["2010/2015", "2012", "2010/...", "2010/", "2010/ ", "2010...", "\u200b2011/2013", "2008 a 2012", "", "1999/2003/2005", "2015/2010", "2014/..", "2020/2024", "2016/...", "1998", "12345", "sem ano", "2030/..."];
 const PARTS = ["Filtro de óleo", "Filtro de ar", "Pastilha de freio", "Disco de freio", "Amortecedor dianteiro", "Coxim do motor", "Suporte do câmbio", "Bomba d'água", "Correia dentada", "Vela de ignição", "Junta homocinética", "Sensor de rotação", "Válvula termostática", "Kit embreagem", "Rolamento de roda", "Bieleta", "Terminal de direção", "Ação rápida"];
 const BRANDS = ["Roda Forte", "RODA FORTE", "Nakata", "Cofap", "Bosch", "Monroe", "  Mahle ", "Fras-le"];
-const WORDS = ["reforçado", "original", "premium", "linha pesada", "alta performance", "de", "para", "até", "sua", "coxim", "coxin", "garantia", "x9", "abc-123", "óleo", "ÓLEO", "ação"];
+const WORDS = ["reforçado", "o\u0301leo decomposto", "ac\u0327a\u0303o", "original", "premium", "linha pesada", "alta performance", "de", "para", "até", "sua", "coxim", "coxin", "garantia", "x9", "abc-123", "óleo", "ÓLEO", "ação"];
 
 export interface GeneratedCatalog {
   products: ProductRecord[];
@@ -125,7 +125,7 @@ export function generateQueries(catalog: GeneratedCatalog, count: number, seed =
     }
     for (const entry of product.oem ?? []) words.add(String(entry.codigo).split(",")[0]);
   }
-  const vocabulary = [...words, ...WORDS, ...MODELS, ...MAKERS, "2015", "2010", "1899", "2026", "2009/2011", "Ação", "acao", "EQ1", "q 77", "a", "b", "\u200b", "div", "<b>", "filtro 2015", "coxim", "suporte"];
+  const vocabulary = [...words, ...WORDS, ...MODELS, ...MAKERS, "2015", "2010", "1899", "2026", "2009/2011", "Ação", "acao", "EQ1", "q 77", "a", "b", "\u200b", "div", "<b>", "filtro 2015", "coxim", "suporte", "o\u0301leo", "\u0303o", "\0"];
   const piece = () => {
     const word = pick(random, vocabulary);
     if (chance(random, 0.3) && word.length > 2) {

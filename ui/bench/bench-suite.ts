@@ -1,0 +1,113 @@
+// The measurements themselves, bundled once and run both in Node and in Chromium.
+import type { CategoryNode, ProductRecord } from "../src/data/catalog-records";
+import { DEFAULT_FILTERS, type SearchCriteria } from "../src/browse/filters/catalog-filters";
+import { buildCategoryIndex, facetOptions, filterAndSort, prepareSearchIndexes } from "../src/browse/search/engine";
+import { refFacetOptions, refFilterAndSort } from "../src/browse/search/testing/reference-engine";
+import { generateCatalog } from "../src/browse/search/testing/generate-catalog";
+
+export { generateCatalog };
+
+export interface Row {
+  name: string;
+  calls: number;
+  median: number;
+  p95: number;
+  refCalls: number;
+  refMedian: number | null;
+  kept: number;
+}
+
+const now = () => performance.now();
+
+function percentile(sorted: number[], p: number): number {
+  if (sorted.length === 0) return NaN;
+  return sorted[Math.min(sorted.length - 1, Math.ceil(p * sorted.length) - 1)];
+}
+
+function typedPrefixes(text: string): string[] {
+  return Array.from({ length: text.length }, (_, i) => text.slice(0, i + 1));
+}
+
+interface Case {
+  name: string;
+  /** One criteria per keystroke. */
+  steps: SearchCriteria[];
+}
+
+function criteria(changes: Partial<SearchCriteria>): SearchCriteria {
+  return { ...DEFAULT_FILTERS, globalSearch: "", ...changes };
+}
+
+function cases(products: ProductRecord[]): Case[] {
+  const sample = products[Math.floor(products.length / 3)];
+  const code = String(sample.codigo ?? "").trim();
+  const skuPrefix = code.slice(0, Math.min(5, code.length)) || "1";
+  const application = products.flatMap((p) => p.produtos_aplicacoes ?? []).find((a) => a?.modelo && a?.montadora);
+  const model = String(application?.modelo ?? "gol").trim().toLowerCase();
+  const maker = String(application?.montadora ?? "").trim();
+  return [
+    { name: `panel SKU prefix "${skuPrefix}" typed`, steps: typedPrefixes(skuPrefix).map((search) => criteria({ search })) },
+    { name: `top bar SKU "${skuPrefix}"`, steps: [criteria({ globalSearch: skuPrefix })] },
+    { name: `top bar model "${model}"`, steps: [criteria({ globalSearch: model })] },
+    { name: `panel model "${model}" typed`, steps: typedPrefixes(model).map((search) => criteria({ search })) },
+    { name: 'top bar "filtro 2015"', steps: [criteria({ globalSearch: "filtro 2015" })] },
+    { name: 'top bar single letter "a"', steps: [criteria({ globalSearch: "a" })] },
+    { name: 'top bar stop word "de"', steps: [criteria({ globalSearch: "de" })] },
+    { name: `maker "${maker}" + year 2015, code order`, steps: [criteria({ montadora: maker, ano: "2015", sortField: "code" })] },
+    { name: "no search, title order", steps: [criteria({ sortField: "title" })] },
+  ];
+}
+
+export interface SuiteOptions {
+  rounds: number;
+  referenceRounds: number;
+}
+
+export interface SuiteResult {
+  products: number;
+  indexBuildMs: number;
+  rows: Row[];
+}
+
+/** Times filter-and-sort plus facet options per keystroke, for the engine and the reference. */
+export function runSuite(products: ProductRecord[], tree: CategoryNode[], options: SuiteOptions): SuiteResult {
+  const started = now();
+  prepareSearchIndexes(products);
+  const indexBuildMs = now() - started;
+  const categoryIndex = buildCategoryIndex(tree);
+  const year = new Date().getFullYear();
+  const rows: Row[] = [];
+  for (const { name, steps } of cases(products)) {
+    const times: number[] = [];
+    let kept = 0;
+    for (let round = 0; round < options.rounds; round++) {
+      for (const step of steps) {
+        const t0 = now();
+        const list = filterAndSort(products, step, categoryIndex);
+        facetOptions(products, step, step.globalSearch, tree, year);
+        times.push(now() - t0);
+        kept = list.length;
+      }
+    }
+    const refTimes: number[] = [];
+    for (let round = 0; round < options.referenceRounds; round++) {
+      const step = steps[steps.length - 1];
+      const t0 = now();
+      refFilterAndSort(products, step, tree);
+      refFacetOptions(products, step, step.globalSearch, tree, year);
+      refTimes.push(now() - t0);
+    }
+    times.sort((a, b) => a - b);
+    refTimes.sort((a, b) => a - b);
+    rows.push({
+      name,
+      calls: times.length,
+      median: percentile(times, 0.5),
+      p95: percentile(times, 0.95),
+      refCalls: refTimes.length,
+      refMedian: refTimes.length ? percentile(refTimes, 0.5) : null,
+      kept,
+    });
+  }
+  return { products: products.length, indexBuildMs, rows };
+}

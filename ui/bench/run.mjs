@@ -1,0 +1,96 @@
+// Search engine benchmark: index build time and per-keystroke latency (filter and sort
+// plus facet options), median and p95, for the engine and the plain reference engine,
+// in Node and in Chromium. Prints a table; nothing here passes or fails on time.
+//
+//   node bench/run.mjs [--sizes 20000,100000] [--data DIR] [--no-browser] [--rounds N]
+//
+// --data DIR reads DIR/products-<size>.json (the stand-in's products answer) and
+// DIR/categories.json; without it a generated catalogue of each size is used.
+import { build } from "vite";
+import { existsSync, readFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const outDir = join(here, ".out");
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(`--${name}`);
+  return at >= 0 ? process.argv[at + 1] : fallback;
+}
+const sizes = option("sizes", "20000,100000").split(",").map(Number);
+const dataDir = option("data", null);
+const rounds = Number(option("rounds", "5"));
+const withBrowser = !process.argv.includes("--no-browser");
+
+async function bundle() {
+  for (const format of ["es", "iife"]) {
+    await build({
+      configFile: false,
+      logLevel: "warn",
+      build: {
+        outDir,
+        emptyOutDir: false,
+        minify: false,
+        lib: { entry: join(here, "bench-suite.ts"), name: "ZelvoBench", formats: [format], fileName: () => `bench-suite.${format}.js` },
+      },
+    });
+  }
+}
+
+function loadCatalog(size, generate) {
+  if (!dataDir) return { source: "generated", ...generate(size) };
+  const productsFile = join(dataDir, `products-${size}.json`);
+  const categoriesFile = join(dataDir, "categories.json");
+  if (!existsSync(productsFile)) throw new Error(`Arquivo de produtos ausente: ${productsFile}`);
+  const answer = JSON.parse(readFileSync(productsFile, "utf8"));
+  const products = Array.isArray(answer) ? answer : answer.products;
+  const categories = existsSync(categoriesFile) ? JSON.parse(readFileSync(categoriesFile, "utf8")).categorias ?? [] : [];
+  return { source: productsFile, products, categories };
+}
+
+const fmt = (value) => (value === null || Number.isNaN(value) ? "—" : value.toFixed(value < 10 ? 2 : 1));
+
+function printResult(where, source, result) {
+  console.log(`\n## ${where}: ${result.products} products (${source}); index build ${fmt(result.indexBuildMs)} ms`);
+  console.log("| case | calls | median ms | p95 ms | kept | reference median ms (calls) |");
+  console.log("|---|---:|---:|---:|---:|---:|");
+  for (const row of result.rows) {
+    console.log(`| ${row.name} | ${row.calls} | ${fmt(row.median)} | ${fmt(row.p95)} | ${row.kept} | ${fmt(row.refMedian)} (${row.refCalls}) |`);
+  }
+}
+
+await bundle();
+const suite = await import(pathToFileURL(join(outDir, "bench-suite.es.js")).href);
+const referenceRounds = (size) => (size > 50000 ? 1 : 3);
+
+for (const size of sizes) {
+  const catalog = loadCatalog(size, suite.generateCatalog);
+  const result = suite.runSuite(catalog.products, catalog.categories, { rounds, referenceRounds: referenceRounds(size) });
+  printResult("Node " + process.version, catalog.source, result);
+}
+
+if (withBrowser) {
+  const { chromium } = await import("playwright-core");
+  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"] });
+  try {
+    const page = await browser.newPage();
+    await page.goto("about:blank");
+    await page.addScriptTag({ path: join(outDir, "bench-suite.iife.js") });
+    const version = await page.evaluate(() => navigator.userAgent.match(/Chrome\/[\d.]+/)?.[0] ?? "Chromium");
+    for (const size of sizes) {
+      const catalog = dataDir ? loadCatalog(size) : { source: "generated", products: null, categories: null };
+      const result = await page.evaluate(
+        ({ size, products, categories, rounds, referenceRounds }) => {
+          const bench = globalThis.ZelvoBench;
+          const catalog = products ? { products, categories } : bench.generateCatalog(size);
+          return bench.runSuite(catalog.products, catalog.categories, { rounds, referenceRounds });
+        },
+        { size, products: catalog.products, categories: catalog.categories, rounds, referenceRounds: referenceRounds(size) },
+      );
+      printResult(version, catalog.source, result);
+    }
+  } finally {
+    await browser.close();
+  }
+}
