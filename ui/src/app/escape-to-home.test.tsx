@@ -31,10 +31,17 @@ describe("Escape at the root", () => {
     expect(where()).toBe('/ {"restore":true}');
   });
 
+  it("goes home from a checkbox, which takes no typing", () => {
+    mount("/produto/5", <input type="checkbox" data-testid="box" />);
+    fireEvent.keyDown(screen.getByTestId("box"), { key: "Escape" });
+    expect(where()).toBe('/ {"restore":true}');
+  });
+
   it.each([
     ["another key", "/produto/5", null, "Enter"],
     ["on the home screen", "/", null, "Escape"],
     ["typing in a text field", "/produto/5", <input key="i" data-testid="target" />, "Escape"],
+    ["typing in a search field", "/produto/5", <input key="q" type="search" data-testid="target" />, "Escape"],
     ["in a multi-line field", "/produto/5", <textarea key="t" data-testid="target" />, "Escape"],
     ["in a selection list", "/produto/5", <select key="s" data-testid="target" />, "Escape"],
     ["in editable content", "/produto/5", <div key="d" contentEditable data-testid="target" />, "Escape"],
