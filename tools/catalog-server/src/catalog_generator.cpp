@@ -290,7 +290,8 @@ Json CatalogGenerator::company_record(std::size_t total_products) const
     record["empresa_cor"] = p.colour;
     if (!p.colour_dark.empty())
         record["empresa_cor_dark"] = p.colour_dark;
-    record["ForceLogin"] = p.login == LoginPolicy::Required ? "S" : "N";
+    // Only an upper-case "S" requires login; the third company's lower-case "s" does not.
+    record["ForceLogin"] = p.login == LoginPolicy::Required ? "S" : (p.id == 103 ? "s" : "N");
     std::string garantia = "<p>Os produtos <strong>" + p.brands.front()
         + "</strong> têm garantia de <em>12 meses</em> contra defeitos de fabricação, a partir da nota fiscal.</p>"
           "<ul><li>Instalação por profissional habilitado</li><li>Guarde a nota fiscal</li></ul>";

@@ -88,6 +88,8 @@ struct CatalogServer::Reply {
     std::string body;
     std::string content_type = json_type;
     httplib::Headers headers;
+    // Large cached answers (the product list) are sent from the shared copy, not copied.
+    std::shared_ptr<std::string const> shared_body;
 
     static Reply json(int status, Json const& value)
     {
@@ -119,8 +121,16 @@ CatalogServer::CatalogServer(ServerOptions options)
         throw std::runtime_error("the API token must have 40 characters (check the settings file)");
     if (m_options.api_path.empty() || m_options.api_path.front() != '/')
         throw std::runtime_error("the API base must have a path such as /api");
+    std::vector<UserDirectory::Entry> users;
     if (!m_options.users_file.empty())
-        m_users.load_file(m_options.users_file);
+        users = UserDirectory::read_file(m_options.users_file);
+    m_users_loaded = std::async(std::launch::async, [this, users] {
+        try {
+            m_users.add_entries(users);
+        } catch (std::exception const& error) {
+            std::cerr << "catalog-server: " << m_options.users_file.string() << ": " << error.what() << std::endl;
+        }
+    }).share();
     m_feed = std::make_unique<UpdateFeed>(MinisignSigner::from_key_file(m_options.signing_key_file), m_options.app_version);
 
     m_http->new_task_queue = [] { return new httplib::ThreadPool(worker_threads); };
@@ -156,6 +166,10 @@ CatalogServer::CatalogServer(ServerOptions options)
 CatalogServer::~CatalogServer()
 {
     stop();
+    if (m_warm_up.joinable())
+        m_warm_up.join();
+    if (m_users_loaded.valid())
+        m_users_loaded.wait();
 }
 
 int CatalogServer::bind()
@@ -172,6 +186,15 @@ int CatalogServer::bind()
     while (!m_public_url.empty() && m_public_url.back() == '/')
         m_public_url.pop_back();
     reset_companies();
+    // The first products request should not pay for generating the catalogue.
+    m_warm_up = std::thread([this] {
+        for (auto const& company : demo_companies()) {
+            if (m_stopping)
+                return;
+            products_body(company.slug);
+            categories_body(company.slug);
+        }
+    });
     return port;
 }
 
@@ -366,6 +389,16 @@ void CatalogServer::deliver(Reply reply, std::optional<Fault> const& fault, http
         response.set_header(name, value);
     response.status = reply.status;
     FaultMode mode = fault ? fault->mode : FaultMode::None;
+    if (reply.shared_body && mode == FaultMode::None) {
+        auto body = reply.shared_body;
+        response.set_content_provider(body->size(), reply.content_type,
+            [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+            });
+        return;
+    }
+    if (reply.shared_body)
+        reply.body = *reply.shared_body;
     switch (mode) {
     case FaultMode::None:
     case FaultMode::Status:
@@ -498,13 +531,13 @@ CatalogServer::Reply CatalogServer::api(httplib::Request const& request)
         auto body = categories_body(slug);
         if (!body)
             return Reply::json(200, { { "categorias", Json::array() } });
-        return { 200, *body, json_type, {} };
+        return { 200, {}, json_type, {}, body };
     }
     if (name == "products") {
         auto body = products_body(slug);
         if (!body)
             return Reply::json(200, { { "products", Json::array() }, { "total_produtos", 0 }, { "total", 0 } });
-        return { 200, *body, json_type, {} };
+        return { 200, {}, json_type, {}, body };
     }
     if (name == "plate") {
         auto answer = look_up_plate(segments[1]);
@@ -513,6 +546,7 @@ CatalogServer::Reply CatalogServer::api(httplib::Request const& request)
     auto state = company_by_slug(slug);
     if (!state)
         return Reply::message(404, "Empresa não encontrada.");
+    m_users_loaded.wait();
     auto answer = segments[1] == "login" ? m_users.login(state->profile.slug, request.body)
                                          : m_users.register_user(state->profile.slug, request.body);
     return Reply::json(answer.status, answer.body);
@@ -610,6 +644,10 @@ CatalogServer::Reply CatalogServer::updates(std::string const& path)
 
 CatalogServer::Reply CatalogServer::control(httplib::Request const& request)
 {
+    // Control changes what every client sees; only this machine may use it, whatever the
+    // listening address.
+    if (request.remote_addr != "127.0.0.1" && request.remote_addr != "::1" && request.remote_addr != "::ffff:127.0.0.1")
+        return Reply::message(403, "Controle permitido apenas a partir desta máquina.");
     auto segments = split_path(request.path);
     // "", "__control", action, [slug]
     auto action = segments.size() > 2 ? segments[2] : std::string();

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
+#include <thread>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -97,6 +99,9 @@ private:
     std::atomic<bool> m_stopping { false };
     FaultInjector m_faults;
     UserDirectory m_users;
+    // Demo users are hashed in the background (Argon2 is slow on purpose); auth waits for it.
+    std::shared_future<void> m_users_loaded;
+    std::thread m_warm_up;
     std::unique_ptr<UpdateFeed> m_feed;
     mutable std::mutex m_mutex;
     std::map<std::string, CompanyState> m_companies; // by slug

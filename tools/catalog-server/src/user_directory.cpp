@@ -68,7 +68,7 @@ AuthAnswer UserDirectory::add(std::string const& company, std::string nome, std:
     std::string telefone, std::string setor)
 {
     char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, senha.data(), senha.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (sodium_init() < 0 || crypto_pwhash_str(hash, senha.data(), senha.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         return { 500, { { "message", "Não foi possível registrar a senha (memória insuficiente)." } } };
     std::lock_guard lock(m_mutex);
     auto& users = m_users[company];
@@ -79,25 +79,34 @@ AuthAnswer UserDirectory::add(std::string const& company, std::string nome, std:
     return { 201, { { "message", "Cadastro realizado." }, { "user", public_record(users.back(), company) } } };
 }
 
-void UserDirectory::load_file(std::filesystem::path const& path)
+std::vector<UserDirectory::Entry> UserDirectory::read_file(std::filesystem::path const& path)
 {
-    if (sodium_init() < 0)
-        throw std::runtime_error("libsodium could not be initialised");
     std::ifstream in(path);
     if (!in)
         throw std::runtime_error(path.string() + ": cannot open the users file");
     auto json = Json::parse(in, nullptr, false);
     if (json.is_discarded() || !json.is_array())
         throw std::runtime_error(path.string() + ": expected a JSON array of users");
+    std::vector<Entry> entries;
     for (std::size_t i = 0; i < json.size(); ++i) {
         auto const& entry = json[i];
         for (auto const* member : { "company", "nome", "email", "senha", "telefone", "setor" }) {
             if (!entry.is_object() || !entry.contains(member) || !entry[member].is_string())
                 throw std::runtime_error(path.string() + ": user " + std::to_string(i) + " lacks the text \"" + member + "\"");
         }
-        auto answer = add(entry["company"], entry["nome"], entry["email"], entry["senha"], entry["telefone"], entry["setor"]);
+        entries.push_back({ entry["company"], entry["nome"], entry["email"], entry["senha"], entry["telefone"], entry["setor"] });
+    }
+    return entries;
+}
+
+void UserDirectory::add_entries(std::vector<Entry> const& entries)
+{
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not be initialised");
+    for (auto const& entry : entries) {
+        auto answer = add(entry.company, entry.nome, entry.email, entry.senha, entry.telefone, entry.setor);
         if (answer.status != 201)
-            throw std::runtime_error(path.string() + ": user " + std::to_string(i) + ": " + answer.body["message"].get<std::string>());
+            throw std::runtime_error("user " + entry.email + ": " + answer.body["message"].get<std::string>());
     }
 }
 

@@ -19,9 +19,14 @@ struct AuthAnswer {
 
 class UserDirectory {
 public:
+    struct Entry {
+        std::string company, nome, email, senha, telefone, setor;
+    };
     // Reads [{"company", "nome", "email", "senha", "telefone", "setor"}]; throws
     // std::runtime_error naming the file and the entry at fault.
-    void load_file(std::filesystem::path const& path);
+    static std::vector<Entry> read_file(std::filesystem::path const& path);
+    // Adds users read from a file; throws when one is already registered.
+    void add_entries(std::vector<Entry> const& entries);
 
     // `body` is the request body as sent; both answer 400 with a message for a body that is
     // not a JSON object of texts.

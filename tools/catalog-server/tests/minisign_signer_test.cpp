@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <unistd.h>
 
 using namespace zelvo::catalog_server;
 using namespace catalog_server_tests;
@@ -55,7 +56,7 @@ TEST(MinisignSigner, SignaturesVerifyAndRejectChangedData)
 
 TEST(MinisignSigner, KeyFileErrorsNameTheProblem)
 {
-    auto dir = std::filesystem::temp_directory_path() / "catalog-server-key-test";
+    auto dir = std::filesystem::temp_directory_path() / ("catalog-server-key-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     struct Case {
         char const* content;
