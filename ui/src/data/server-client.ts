@@ -23,8 +23,10 @@ export interface ProductsAnswer {
 
 export type QueryParams = Record<string, string | null | undefined>;
 
-function pageOrigin(): string {
-  return typeof window !== "undefined" && window.location ? window.location.origin : "http://localhost";
+// The page's own address: a custom scheme's origin may serialise as "null", so the
+// whole address is the base (a path beginning with "/" keeps only its origin part).
+function pageBase(): string {
+  return typeof window !== "undefined" && window.location ? window.location.href : "http://localhost/";
 }
 
 /**
@@ -34,7 +36,7 @@ function pageOrigin(): string {
 export function buildApiUrl(path: string, query: QueryParams = {}, apiBase: string = buildSettings.apiBase): string {
   const base = apiBase.endsWith("/") ? apiBase.slice(0, -1) : apiBase;
   const joined = base + (path.startsWith("/") ? path : `/${path}`);
-  const url = /^https?:\/\//i.test(joined) ? new URL(joined) : new URL(joined, pageOrigin());
+  const url = /^https?:\/\//i.test(joined) ? new URL(joined) : new URL(joined, pageBase());
   for (const [name, value] of Object.entries(query)) {
     if (value !== undefined && value !== null) url.searchParams.set(name, value);
   }
