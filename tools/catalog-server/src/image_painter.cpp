@@ -255,11 +255,13 @@ void draw_part(Painter& painter, PartShape shape, Rng& rng, Rgb accent, int widt
         painter.rounded_rect(cx - size * 1.15f, cy - size * 0.45f, cx + size * 1.15f, cy + size * 0.5f, size * 0.3f, dark);
         painter.rounded_rect(cx - size * 0.2f, cy - size * 0.45f, cx + size * 0.2f, cy + size * 0.5f, 2, accent, 0.1f);
         break;
-    case PartShape::Cylinder:
-        painter.rounded_rect(cx - size * 0.35f, cy - size * 1.1f, cx + size * 0.35f, cy + size * 1.1f, size * 0.3f, accent);
-        painter.rounded_rect(cx - size * 0.12f, cy - size * 1.45f, cx + size * 0.12f, cy - size * 1.0f, 4, steel);
-        painter.circle(cx, cy + size * 1.2f, size * 0.18f, steel);
+    case PartShape::Cylinder: {
+        float s = size * 0.75f; // tall: keep the rod inside the frame
+        painter.rounded_rect(cx - s * 0.35f, cy - s * 1.1f, cx + s * 0.35f, cy + s * 1.1f, s * 0.3f, accent);
+        painter.rounded_rect(cx - s * 0.12f, cy - s * 1.45f, cx + s * 0.12f, cy - s * 1.0f, 4, steel);
+        painter.circle(cx, cy + s * 1.2f, s * 0.18f, steel);
         break;
+    }
     case PartShape::Block:
         painter.rounded_rect(cx - size * 1.2f, cy - size * 0.8f, cx + size * 1.2f, cy + size * 0.8f, size * 0.08f, accent);
         for (int i = 1; i < 8; ++i) {
