@@ -142,7 +142,7 @@ Result<std::string> AppCacheStore::decrypt_value(std::string_view stored)
     }
     auto parts = TRY(unpack_value(stored));
     auto key = TRY(obtain_key(*m_credentials));
-    return open_value(key, parts);
+    return open_value(key, std::move(parts));
 }
 
 Result<std::optional<std::string>> AppCacheStore::read_locked(std::string_view key)

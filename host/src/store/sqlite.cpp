@@ -26,6 +26,10 @@ Result<Database> Database::open(std::filesystem::path const& path)
     }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 5000);
+    // A save is one statement, so one transaction: with the rollback journal and full syncs a
+    // crash or power loss leaves either the old or the new value, never a mix.
+    if (auto durable = db.execute("PRAGMA synchronous = FULL"); !durable)
+        return durable.error();
     return db;
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <utility>
 #include <memory>
 
@@ -27,6 +28,9 @@ constexpr std::uint64_t kMaxPlaintext = 68719476736ULL;
 
 // EVP takes int lengths; feed large values in pieces.
 constexpr std::size_t kChunk = std::size_t(1) << 30;
+
+// Sealing encrypts into a small buffer; a multiple of 3 keeps base64 groups whole.
+constexpr std::size_t kPiece = 3 * 16 * 1024;
 
 Error cipher_error()
 {
@@ -61,58 +65,68 @@ Result<std::string> seal_value(EncryptionKey const& key, std::string_view plaint
     if (plaintext.size() > kMaxPlaintext)
         return cipher_error();
 
-    std::string raw;
-    raw.resize(kNonceSize + plaintext.size() + kTagSize);
-    auto* bytes = reinterpret_cast<std::uint8_t*>(raw.data());
-    TRY_VOID(fill_random(bytes, kNonceSize));
+    std::uint8_t nonce[kNonceSize];
+    TRY_VOID(fill_random(nonce, kNonceSize));
 
     CipherContextPtr context(EVP_CIPHER_CTX_new());
     if (!context)
         return cipher_error();
     if (EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
         || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(kNonceSize), nullptr) != 1
-        || EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.data(), bytes) != 1)
+        || EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.data(), nonce) != 1)
         return cipher_error();
 
+    // Encrypt piece by piece into a small buffer and encode each piece straight into the
+    // stored text: a 50 MB value then needs one large buffer, not two.
+    std::string stored;
+    stored.resize(kVersion1Prefix.size() + base64_encoded_size(kNonceSize + plaintext.size() + kTagSize));
+    std::copy(kVersion1Prefix.begin(), kVersion1Prefix.end(), stored.begin());
+    Base64Writer writer(stored.data() + kVersion1Prefix.size());
+    writer.feed(nonce, kNonceSize);
+
+    std::uint8_t piece_out[kPiece + 32];
     auto const* in = reinterpret_cast<std::uint8_t const*>(plaintext.data());
-    std::uint8_t* out = bytes + kNonceSize;
-    std::size_t done = 0;
-    while (done < plaintext.size()) {
-        std::size_t piece = std::min(kChunk, plaintext.size() - done);
+    for (std::size_t done = 0; done < plaintext.size();) {
+        std::size_t piece = std::min(kPiece, plaintext.size() - done);
         int written = 0;
-        if (EVP_EncryptUpdate(context.get(), out + done, &written, in + done, int(piece)) != 1)
+        if (EVP_EncryptUpdate(context.get(), piece_out, &written, in + done, int(piece)) != 1)
             return cipher_error();
-        done += std::size_t(written);
+        writer.feed(piece_out, std::size_t(written));
+        done += piece;
     }
     int final_written = 0;
-    if (EVP_EncryptFinal_ex(context.get(), out + done, &final_written) != 1
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(kTagSize), out + plaintext.size()) != 1)
+    if (EVP_EncryptFinal_ex(context.get(), piece_out, &final_written) != 1)
         return cipher_error();
-
-    std::string stored;
-    stored.reserve(kVersion1Prefix.size() + (raw.size() + 2) / 3 * 4);
-    stored.append(kVersion1Prefix);
-    base64_encode_append({ bytes, raw.size() }, stored);
+    writer.feed(piece_out, std::size_t(final_written));
+    std::uint8_t tag[kTagSize];
+    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(kTagSize), tag) != 1)
+        return cipher_error();
+    writer.feed(tag, kTagSize);
+    writer.finish();
+    OPENSSL_cleanse(piece_out, sizeof piece_out);
     return stored;
 }
 
 Result<SealedParts> unpack_value(std::string_view stored)
 {
-    auto decoded = TRY(base64_decode(stored.substr(kVersion1Prefix.size())));
-    if (decoded.size() <= kNonceSize)
+    SealedParts parts;
+    TRY_VOID(base64_decode_into(stored.substr(kVersion1Prefix.size()), parts.raw));
+    if (parts.raw.size() <= kNonceSize)
         return make_error(kCorruptPayloadMessage);
-    return SealedParts { std::move(decoded) };
+    return parts;
 }
 
-Result<std::string> open_value(EncryptionKey const& key, SealedParts const& parts)
+Result<std::string> open_value(EncryptionKey const& key, SealedParts parts)
 {
-    auto const* raw = parts.raw.data();
-    if (parts.raw.size() < kNonceSize + kTagSize)
+    std::string& buffer = parts.raw;
+    if (buffer.size() < kNonceSize + kTagSize)
         return cipher_error();
-    std::size_t const length = parts.raw.size() - kNonceSize - kTagSize;
-    std::uint8_t const* nonce = raw;
-    std::uint8_t const* ciphertext = raw + kNonceSize;
-    std::uint8_t const* tag = ciphertext + length;
+    std::size_t const length = buffer.size() - kNonceSize - kTagSize;
+    auto* raw = reinterpret_cast<std::uint8_t*>(buffer.data());
+    std::uint8_t nonce[kNonceSize];
+    std::uint8_t tag[kTagSize];
+    std::memcpy(nonce, raw, kNonceSize);
+    std::memcpy(tag, raw + kNonceSize + length, kTagSize);
 
     CipherContextPtr context(EVP_CIPHER_CTX_new());
     if (!context)
@@ -122,28 +136,27 @@ Result<std::string> open_value(EncryptionKey const& key, SealedParts const& part
         || EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.data(), nonce) != 1)
         return cipher_error();
 
-    std::string plaintext;
-    plaintext.resize(length);
-    auto* out = reinterpret_cast<std::uint8_t*>(plaintext.data());
-    std::size_t done = 0;
-    while (done < length) {
+    // Decrypt in place (same address in and out), then slide the text over the nonce.
+    std::uint8_t* text = raw + kNonceSize;
+    for (std::size_t done = 0; done < length;) {
         std::size_t piece = std::min(kChunk, length - done);
         int written = 0;
-        if (EVP_DecryptUpdate(context.get(), out + done, &written, ciphertext + done, int(piece)) != 1)
+        if (EVP_DecryptUpdate(context.get(), text + done, &written, text + done, int(piece)) != 1)
             return cipher_error();
-        done += std::size_t(written);
+        done += piece;
     }
-    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(kTagSize), const_cast<std::uint8_t*>(tag)) != 1)
-        return cipher_error();
     int final_written = 0;
-    if (EVP_DecryptFinal_ex(context.get(), out + done, &final_written) != 1) {
+    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(kTagSize), tag) != 1
+        || EVP_DecryptFinal_ex(context.get(), text + length, &final_written) != 1) {
         // Never hand out plaintext that failed verification.
-        OPENSSL_cleanse(plaintext.data(), plaintext.size());
+        OPENSSL_cleanse(buffer.data(), buffer.size());
         return cipher_error();
     }
-    if (auto error = records::utf8_error(plaintext))
+    buffer.erase(0, kNonceSize);
+    buffer.resize(length);
+    if (auto error = records::utf8_error(buffer))
         return make_error(*error);
-    return plaintext;
+    return std::move(buffer);
 }
 
 } // namespace zelvo::store

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zelvo::store {
 
@@ -48,12 +47,13 @@ Result<std::string> seal_value(EncryptionKey const& key, std::string_view plaint
 // Decoded bytes of a "v1:" value: base64 is checked and the minimum length enforced before
 // any key is needed, so these failures do not touch the credential store.
 struct SealedParts {
-    std::vector<std::uint8_t> raw; // nonce | ciphertext | tag
+    std::string raw; // nonce | ciphertext | tag; decrypted in place by open_value
 };
 Result<SealedParts> unpack_value(std::string_view stored);
 
-// Verifies and decrypts; the plaintext must be UTF-8.
-Result<std::string> open_value(EncryptionKey const& key, SealedParts const& parts);
+// Verifies and decrypts; the plaintext must be UTF-8. Consumes the parts: a whole catalogue
+// is decrypted in the buffer it was decoded into.
+Result<std::string> open_value(EncryptionKey const& key, SealedParts parts);
 
 // Draws `size` bytes from the system's random source.
 Result<void> fill_random(std::uint8_t* out, std::size_t size);

@@ -55,7 +55,7 @@ protected:
     Result<std::string> round_trip(EncryptionKey const& key, std::string_view stored)
     {
         auto parts = TRY(unpack_value(stored));
-        return open_value(key, parts);
+        return open_value(key, std::move(parts));
     }
 };
 
