@@ -308,7 +308,7 @@ Json CatalogGenerator::company_record(std::size_t total_products) const
         if (p.id == 101)
             record["config_zap"]["cor"] = "#128C7E";
     }
-    record["loja_oficial"] = "https://loja." + p.slug + ".example.com.br/produto/";
+    record["loja_oficial"] = "https://loja.mercadolivre.com.br/" + p.slug + "/";
     if (p.id == 101)
         record["cor_pdf"] = "#8a0b20";
     record["layout_pdf"] = media(folder + "layout-pdf.png");
@@ -572,8 +572,17 @@ Json CatalogGenerator::product(std::size_t index) const
     product["produtos_pdf"] = std::move(manuals);
 
     if (rng.chance(80)) {
-        product["produtos_videos"] = Json::array({ { { "url", "https://www.youtube.com/watch?v=" + video_id(rng) } } });
-        product["video"] = video_id(rng) + ", https://youtu.be/" + video_id(rng);
+        // Every way a video is referred to: bare ids, watch, short and embed addresses, the
+        // same video twice, a trailing comma, and a host that is not the video service.
+        auto main_id = video_id(rng);
+        product["produtos_videos"] = Json::array({ { { "url", "https://www.youtube.com/watch?v=" + main_id } } });
+        switch (rng.range(0, 4)) {
+        case 0: product["video"] = main_id; break;
+        case 1: product["video"] = video_id(rng) + ", youtu.be/" + video_id(rng) + ","; break;
+        case 2: product["video"] = "https://www.youtube.com/embed/" + video_id(rng) + ", https://vimeo.com/" + std::to_string(rng.range(1000, 99999)); break;
+        case 3: product["video"] = "https://youtu.be/" + main_id; break;
+        default: break;
+        }
     }
 
     int links_form = rng.range(0, 99);

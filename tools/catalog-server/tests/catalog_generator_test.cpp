@@ -149,7 +149,10 @@ TEST(CatalogGenerator, DefaultCatalogueCarriesEveryRecordShapeTheProgramReads)
                   return !m.contains("nome") && !m.contains("nome_customizado") && !m.contains("original");
               });
           }) },
-        { "videos", any_product([](Json const& p) { return p.contains("produtos_videos") && p.contains("video"); }) },
+        { "video given twice", any_product([](Json const& p) {
+              return p.contains("video") && p["produtos_videos"][0]["url"].get<std::string>().ends_with(p["video"].get<std::string>());
+          }) },
+        { "video outside the video service", any_product([&](Json const& p) { return p.contains("video") && text_has(p["video"], "vimeo"); }) },
         { "buy links as a list", any_product([](Json const& p) { return p.contains("links_compras") && p["links_compras"].is_array(); }) },
         { "buy links as a text", any_product([](Json const& p) { return p.contains("links_compras") && p["links_compras"].is_string(); }) },
         { "pieces as a text", any_product([](Json const& p) { return p["pecas"].is_string() && !p["pecas"].get<std::string>().empty(); }) },
