@@ -22,6 +22,21 @@ describe("engine against the plain reference", () => {
     expect(nonEmpty).toBeGreaterThan(queries.length / 4);
   });
 
+  it("stays the same while a panel text is typed and erased letter by letter", { timeout: 120_000 }, () => {
+    const texts = ["rf-1234", "x10", "12", "filtro de ar", "bosch", "eq1"];
+    for (const mode of ["sku", "oem", "cross"] as const) {
+      for (const text of texts) {
+        const typed = Array.from({ length: text.length }, (_, i) => text.slice(0, i + 1));
+        for (const search of [...typed, ...typed.reverse()]) {
+          const criteria = { ...queries[0], globalSearch: "", category: "", catalogo: "", montadora: "", modelo: "", ano: "", search, searchMode: mode };
+          expect(ids(filterAndSort(catalog.products, criteria, categoryIndex)), `${mode} ${search}`).toEqual(
+            ids(refFilterAndSort(catalog.products, criteria, catalog.categories)),
+          );
+        }
+      }
+    }
+  });
+
   it("offers the same facet options for every generated query", { timeout: 120_000 }, () => {
     for (const criteria of queries.slice(0, 800)) {
       const expected = refFacetOptions(catalog.products, criteria, criteria.globalSearch, catalog.categories, 2026);

@@ -17,32 +17,54 @@ import { codeCollator, titleCollator } from "./text-forms";
 type Products = readonly ProductRecord[];
 
 // Collation is slow next to comparing integers, so each list is put in title and code
-// order once and later sorts compare those ranks. Equal texts share a rank.
-const sortRanks = new WeakMap<Products, Map<SortField, Int32Array>>();
+// order once; later sorts compare places in that order. Equal texts keep catalogue
+// order there, so a place also settles ties.
+interface SortOrder {
+  /** Place of each product (by list position) in the field's order. */
+  placeOf: Int32Array;
+  /** List position of the product at each place. */
+  positionAt: Int32Array;
+}
+
+const sortOrders = new WeakMap<Products, Map<SortField, SortOrder>>();
 
 function sortKey(index: ProductIndex, field: SortField): string {
   return field === "title" ? index.sortTitle : index.sortCode;
 }
 
-function ranksFor(products: Products, field: SortField): Int32Array {
-  let byField = sortRanks.get(products);
+function sortOrder(products: Products, field: SortField): SortOrder {
+  let byField = sortOrders.get(products);
   if (!byField) {
     byField = new Map();
-    sortRanks.set(products, byField);
+    sortOrders.set(products, byField);
   }
-  let ranks = byField.get(field);
-  if (ranks) return ranks;
+  let order = byField.get(field);
+  if (order) return order;
   const compare = field === "title" ? titleCollator.compare : codeCollator.compare;
   const keys = listIndexes(products).map((index) => sortKey(index, field));
-  const order = keys.map((_, position) => position).sort((a, b) => compare(keys[a], keys[b]));
-  ranks = new Int32Array(products.length);
-  let rank = 0;
-  for (let i = 0; i < order.length; i++) {
-    if (i > 0 && compare(keys[order[i - 1]], keys[order[i]]) !== 0) rank = i;
-    ranks[order[i]] = rank;
+  const positions = keys.map((_, position) => position).sort((a, b) => compare(keys[a], keys[b]) || a - b);
+  order = { placeOf: new Int32Array(products.length), positionAt: Int32Array.from(positions) };
+  positions.forEach((position, place) => (order!.placeOf[position] = place));
+  byField.set(field, order);
+  return order;
+}
+
+// Scores and places packed into one number sort as plain numbers, far faster than a
+// comparison function. Scores are whole numbers; anything the packing cannot hold
+// exactly takes the comparison path.
+const PLACE_BITS = 2 ** 21;
+const PACKED_SCORE_LIMIT = 2 ** 31;
+
+function rankByScore(scores: number[], places: Int32Array | number[]): number[] | null {
+  if (places.length >= PLACE_BITS) return null;
+  const packed = new Float64Array(scores.length);
+  for (let i = 0; i < scores.length; i++) {
+    const score = scores[i];
+    if (!Number.isInteger(score) || score < 0 || score >= PACKED_SCORE_LIMIT) return null;
+    packed[i] = score * PLACE_BITS + places[i];
   }
-  byField.set(field, ranks);
-  return ranks;
+  packed.sort();
+  return Array.from(packed, (key) => key % PLACE_BITS);
 }
 
 /**
@@ -74,20 +96,22 @@ export function filterAndSort(
     if (searching) scores.push(textScore(index, query));
   }
 
-  const ranks = sortField === "access" ? null : ranksFor(products, sortField);
+  const order = sortField === "access" ? null : sortOrder(products, sortField);
+  // Where each kept product stands when scores tie: its place in the field's order,
+  // or its catalogue position.
+  const places = order ? kept.map((position) => order.placeOf[position]) : kept;
+  const toProduct = (place: number) => products[order ? order.positionAt[place] : place];
   if (searching) {
-    const order = kept.map((_, i) => i);
-    order.sort((a, b) => {
+    const packed = rankByScore(scores, places);
+    if (packed) return packed.map(toProduct);
+    const ranked = kept.map((_, i) => i);
+    ranked.sort((a, b) => {
       const byScore = scores[a] - scores[b];
       if (byScore !== 0 && !Number.isNaN(byScore)) return byScore;
-      if (ranks) {
-        const byRank = ranks[kept[a]] - ranks[kept[b]];
-        if (byRank !== 0) return byRank;
-      }
-      return kept[a] - kept[b];
+      return places[a] - places[b];
     });
-    return order.map((i) => products[kept[i]]);
+    return ranked.map((i) => toProduct(places[i]));
   }
-  if (ranks) kept.sort((a, b) => ranks[a] - ranks[b] || a - b);
-  return kept.map((position) => products[position]);
+  if (!order) return kept.map(toProduct);
+  return Array.from(Int32Array.from(places).sort(), toProduct);
 }

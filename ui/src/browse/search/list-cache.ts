@@ -46,7 +46,11 @@ export function textMatches(products: Products, query: TextQuery): Uint8Array {
   if (panel && panel.text === query.panel && panel.mode === query.mode && panel.global === query.global) {
     return panel.matches;
   }
-  const matches = cache.global.matches.slice();
+  // Typing on narrows: a text holding the longer term also holds the shorter one, so
+  // only the products the shorter term kept need looking at.
+  const narrowing =
+    panel !== null && panel.mode === query.mode && panel.global === query.global && query.panel.includes(panel.text);
+  const matches = (narrowing ? panel.matches : cache.global.matches).slice();
   for (let i = 0; i < indexes.length; i++) {
     if (matches[i] && !matchesPanel(indexes[i], query)) matches[i] = 0;
   }
