@@ -14,6 +14,7 @@
 #include <csignal>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,14 @@ bool is_whole_value(std::string const& value, std::size_t size)
     return value == value_for(round, size);
 }
 
+std::int64_t modification_time(std::filesystem::path const& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return 0;
+    return std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
 std::string integrity_check(std::filesystem::path const& path)
 {
     sqlite3* db = nullptr;
@@ -53,14 +62,14 @@ TEST(CrashSafetyTest, KilledWriterLeavesWholeValues)
     zelvo::testing::TestFolder folder;
     auto credentials = std::make_shared<platform::MemoryCredentialStore>();
     ASSERT_TRUE(obtain_key(*credentials)); // the child inherits this key
-    constexpr std::size_t kSize = 3 * 1024 * 1024;
+    constexpr std::size_t kSize = 4 * 1024 * 1024;
     {
         auto store = open_store(folder.path(), credentials);
         ASSERT_TRUE(store) << store.message();
         ASSERT_TRUE((*store)->save("untouched", "stays as it is"));
     }
 
-    for (int attempt = 0; attempt < 6; ++attempt) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
         int pipe_ends[2];
         ASSERT_EQ(::pipe(pipe_ends), 0);
         pid_t child = ::fork();
@@ -80,11 +89,18 @@ TEST(CrashSafetyTest, KilledWriterLeavesWholeValues)
             }
         }
         ::close(pipe_ends[1]);
-        // Let a few saves start, then kill at a moment that moves with each attempt.
+        // Let a few saves finish, then kill the next one while it is writing: as soon as its
+        // journal appears or the database file changes, plus a delay that moves with each
+        // attempt.
         char tick;
         for (int i = 0; i < 2 + attempt % 3; ++i)
             ASSERT_EQ(::read(pipe_ends[0], &tick, 1), 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(3 + attempt * 7));
+        auto const before = modification_time(folder / "zelvo.db");
+        auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!std::filesystem::exists(folder / "zelvo.db-journal") && modification_time(folder / "zelvo.db") == before
+            && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::this_thread::sleep_for(std::chrono::microseconds(attempt * 400));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
