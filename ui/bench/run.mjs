@@ -2,12 +2,16 @@
 // plus facet options), median and p95, for the engine and the plain reference engine,
 // in Node and in Chromium. Prints a table; nothing here passes or fails on time.
 //
-//   node bench/run.mjs [--sizes 20000,100000] [--data DIR] [--no-browser] [--rounds N]
+//   node bench/run.mjs [--sizes 20000,100000] [--data DIR] [--catalog-server PATH]
+//                      [--no-browser] [--rounds N] [--reference-rounds N]
 //
 // --data DIR reads DIR/products-<size>.json (the stand-in's products answer) and
-// DIR/categories.json; without it a generated catalogue of each size is used.
+// DIR/categories.json. --catalog-server PATH first writes missing files there with the
+// stand-in's --dump-products / --dump-categories (DIR defaults to bench/.out/data).
+// Without either, a generated catalogue of each size is used.
 import { build } from "vite";
-import { existsSync, readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
@@ -19,8 +23,10 @@ function option(name, fallback) {
   return at >= 0 ? process.argv[at + 1] : fallback;
 }
 const sizes = option("sizes", "20000,100000").split(",").map(Number);
-const dataDir = option("data", null);
+const catalogServer = option("catalog-server", null);
+const dataDir = option("data", catalogServer ? join(outDir, "data") : null);
 const rounds = Number(option("rounds", "5"));
+const referenceRoundsOption = option("reference-rounds", null);
 const withBrowser = !process.argv.includes("--no-browser");
 
 async function bundle() {
@@ -60,9 +66,21 @@ function printResult(where, source, result) {
   }
 }
 
+function dumpCatalogs() {
+  if (!catalogServer) return;
+  mkdirSync(dataDir, { recursive: true });
+  const categoriesFile = join(dataDir, "categories.json");
+  if (!existsSync(categoriesFile)) execFileSync(catalogServer, ["--dump-categories", "--out", categoriesFile]);
+  for (const size of sizes) {
+    const file = join(dataDir, `products-${size}.json`);
+    if (!existsSync(file)) execFileSync(catalogServer, ["--dump-products", String(size), "--out", file]);
+  }
+}
+
+dumpCatalogs();
 await bundle();
 const suite = await import(pathToFileURL(join(outDir, "bench-suite.es.js")).href);
-const referenceRounds = (size) => (size > 50000 ? 1 : 3);
+const referenceRounds = (size) => Number(referenceRoundsOption ?? (size > 50000 ? 1 : 3));
 
 for (const size of sizes) {
   const catalog = loadCatalog(size, suite.generateCatalog);
@@ -72,23 +90,39 @@ for (const size of sizes) {
 
 if (withBrowser) {
   const { chromium } = await import("playwright-core");
-  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"] });
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
+    args: ["--no-sandbox", "--disable-gpu", "--js-flags=--max-old-space-size=8192"],
+  });
   try {
     const page = await browser.newPage();
-    await page.goto("about:blank");
+    // The catalogue files reach the page as plain responses, parsed there like the
+    // products answer of the real program.
+    await page.route("http://bench.invalid/**", (route) => {
+      const name = new URL(route.request().url()).pathname.slice(1);
+      if (name === "") return route.fulfill({ contentType: "text/html", body: "<!doctype html><title>bench</title>" });
+      return route.fulfill({ contentType: "application/json", path: join(dataDir, name) });
+    });
+    await page.goto("http://bench.invalid/");
     await page.addScriptTag({ path: join(outDir, "bench-suite.iife.js") });
     const version = await page.evaluate(() => navigator.userAgent.match(/Chrome\/[\d.]+/)?.[0] ?? "Chromium");
     for (const size of sizes) {
-      const catalog = dataDir ? loadCatalog(size) : { source: "generated", products: null, categories: null };
       const result = await page.evaluate(
-        ({ size, products, categories, rounds, referenceRounds }) => {
+        async ({ size, fromFiles, rounds, referenceRounds }) => {
           const bench = globalThis.ZelvoBench;
-          const catalog = products ? { products, categories } : bench.generateCatalog(size);
+          let catalog;
+          if (fromFiles) {
+            const answer = await (await fetch(`/products-${size}.json`)).json();
+            const categories = await fetch("/categories.json").then((r) => (r.ok ? r.json() : { categorias: [] }));
+            catalog = { products: Array.isArray(answer) ? answer : answer.products, categories: categories.categorias ?? [] };
+          } else {
+            catalog = bench.generateCatalog(size);
+          }
           return bench.runSuite(catalog.products, catalog.categories, { rounds, referenceRounds });
         },
-        { size, products: catalog.products, categories: catalog.categories, rounds, referenceRounds: referenceRounds(size) },
+        { size, fromFiles: Boolean(dataDir), rounds, referenceRounds: referenceRounds(size) },
       );
-      printResult(version, catalog.source, result);
+      printResult(version, dataDir ? join(dataDir, `products-${size}.json`) : "generated", result);
     }
   } finally {
     await browser.close();

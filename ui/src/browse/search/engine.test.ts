@@ -15,7 +15,8 @@ const app = (montadora: string, modelo: string, anos: string) => ({ montadora, m
 
 const products: ProductRecord[] = [
   { id: 1, codigo: "X10", titulo: "Suporte do motor", categoria: "Motor", categoria_id: "11", catalogo: "Nakata",
-    produtos_aplicacoes: [app("Volkswagen", "Gol", "2012/2018")] },
+    produtos_aplicacoes: [app("Volkswagen", "Gol", "2012/2018")],
+    traducoes: { english: { titulo: "Engine mount", descricao: "<p><strong>Engine</strong> mount</p>" } } },
   { id: 2, codigo: "X9", titulo: "Coxim do câmbio", categoria: "Câmbio", categoria_id: "21", catalogo: "Cofap, Nakata",
     produtos_aplicacoes: [app("Fiat", "Uno", "2014/...")] },
   { id: 3, codigo: " AB-1234 ", titulo: "Filtro de óleo", categoria: "Filtros", categoria_id: "12", catalogo: "Bosch",
@@ -66,6 +67,8 @@ describe("filter and order", () => {
     ["the application parts must hold for one application", { montadora: "vw", ano: "2015" }, []],
     ["maker and year on the same application", { montadora: "FIAT", ano: "2015" }, [2, 3]],
     ["model alone", { modelo: "POLO" }, [3]],
+    ["markup of translated descriptions is not searched", { globalSearch: "strong" }, []],
+    ["text of translated descriptions is", { globalSearch: "engine mount" }, [1]],
     ["code order puts X9 before X10", { sortField: "code", catalogo: "Nakata" }, [6, 2, 1]],
     ["title order uses pt-BR collation", { sortField: "title", category: "12" }, [4, 6, 3]],
   ])("%s", (_name, changes, expected) => {

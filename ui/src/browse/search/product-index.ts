@@ -216,7 +216,9 @@ function buildProductIndex(product: ProductRecord): ProductIndex {
     equivalence.whole,
     ...equivalence.parts,
   ]);
-  const titles = lowerList([title, category, ...translations]);
+  // Translated descriptions are markup; as titles they are read without it, so a search
+  // for "strong" or "li" does not find every product with a formatted description.
+  const titles = lowerList([title, category, ...translations.map(stripMarkup)]);
   const lowerCode = lowerForm(code);
   const skuPart = [lowerCode, ...titles].join("\0");
   const skuLength = skuPart.length;

@@ -142,7 +142,8 @@ function codeMatch(p: ProductRecord, t: string): boolean {
   return commas(equivalence(p)).some((c) => lower(c).includes(t));
 }
 
-const titleList = (p: ProductRecord) => [txt(p.titulo), txt(p.categoria), ...translationTexts(p)];
+// Translation texts serve as titles without their markup, like the equivalences as codes.
+const titleList = (p: ProductRecord) => [txt(p.titulo), txt(p.categoria), ...translationTexts(p).map(noTags)];
 const titleMatch = (p: ProductRecord, t: string) => titleList(p).some((x) => x !== "" && lower(x).includes(t));
 
 function tokenMatch(p: ProductRecord, t: string, codeQuery: boolean): boolean {
