@@ -3,6 +3,7 @@
 #include "image_painter.h"
 #include "manual_pdf.h"
 #include "plate_table.h"
+#include "tls_identity.h"
 
 #include <httplib.h>
 
@@ -121,6 +122,7 @@ CatalogServer::CatalogServer(ServerOptions options)
         throw std::runtime_error("the API token must have 40 characters (check the settings file)");
     if (m_options.api_path.empty() || m_options.api_path.front() != '/')
         throw std::runtime_error("the API base must have a path such as /api");
+    m_feed = std::make_unique<UpdateFeed>(MinisignSigner::from_key_file(m_options.signing_key_file), m_options.app_version);
     std::vector<UserDirectory::Entry> users;
     if (!m_options.users_file.empty())
         users = UserDirectory::read_file(m_options.users_file);
@@ -131,18 +133,35 @@ CatalogServer::CatalogServer(ServerOptions options)
             std::cerr << "catalog-server: " << m_options.users_file.string() << ": " << error.what() << std::endl;
         }
     }).share();
-    m_feed = std::make_unique<UpdateFeed>(MinisignSigner::from_key_file(m_options.signing_key_file), m_options.app_version);
 
-    m_http->new_task_queue = [] { return new httplib::ThreadPool(worker_threads); };
-    m_http->set_payload_max_length(1 << 20);
-    auto handler = [this](httplib::Request const& request, httplib::Response& response) { handle(request, response); };
-    m_http->Get(".*", handler);
-    m_http->Post(".*", handler);
-    m_http->Put(".*", handler);
-    m_http->Patch(".*", handler);
-    m_http->Delete(".*", handler);
-    m_http->Options(".*", handler);
-    m_http->set_exception_handler([](httplib::Request const&, httplib::Response& response, std::exception_ptr error) {
+    configure(*m_http, Scheme::Http);
+    if (m_options.tls_port >= 0) {
+        auto identity = make_self_signed_identity();
+        m_https = std::make_unique<httplib::SSLServer>(identity.certificate.get(), identity.key.get());
+        if (!m_https->is_valid())
+            throw std::runtime_error("the https listener could not be set up");
+        configure(*m_https, Scheme::Https);
+        if (!m_options.tls_certificate_out.empty()) {
+            std::ofstream out(m_options.tls_certificate_out, std::ios::trunc);
+            out << identity.certificate_pem;
+            if (!out)
+                throw std::runtime_error("cannot write the certificate to " + m_options.tls_certificate_out.string());
+        }
+    }
+}
+
+void CatalogServer::configure(httplib::Server& server, Scheme scheme)
+{
+    server.new_task_queue = [] { return new httplib::ThreadPool(worker_threads); };
+    server.set_payload_max_length(1 << 20);
+    auto handler = [this, scheme](httplib::Request const& request, httplib::Response& response) { handle(request, response, scheme); };
+    server.Get(".*", handler);
+    server.Post(".*", handler);
+    server.Put(".*", handler);
+    server.Patch(".*", handler);
+    server.Delete(".*", handler);
+    server.Options(".*", handler);
+    server.set_exception_handler([](httplib::Request const&, httplib::Response& response, std::exception_ptr error) {
         std::string what = "erro desconhecido";
         try {
             std::rethrow_exception(error);
@@ -153,7 +172,7 @@ CatalogServer::CatalogServer(ServerOptions options)
         response.status = 500;
         response.set_content(Json { { "message", "Erro interno do servidor: " + what } }.dump(), json_type);
     });
-    m_http->set_error_handler(httplib::Server::HandlerWithResponse([](httplib::Request const&, httplib::Response& response) {
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](httplib::Request const&, httplib::Response& response) {
         // Only for answers the library wrote itself (oversized or unreadable requests).
         if (response.body.empty() && !response.content_provider_) {
             response.set_header("Access-Control-Allow-Origin", "*");
@@ -185,6 +204,16 @@ int CatalogServer::bind()
     m_public_url = m_options.public_url.empty() ? "http://" + m_options.host + ":" + std::to_string(port) : m_options.public_url;
     while (!m_public_url.empty() && m_public_url.back() == '/')
         m_public_url.pop_back();
+    if (m_https) {
+        m_tls_port = m_options.tls_port;
+        if (m_tls_port == 0)
+            m_tls_port = m_https->bind_to_any_port(m_options.host);
+        else if (!m_https->bind_to_port(m_options.host, m_tls_port))
+            m_tls_port = -1;
+        if (m_tls_port <= 0)
+            throw std::runtime_error("cannot listen for https on " + m_options.host + ":" + std::to_string(m_options.tls_port));
+        m_tls_url = "https://" + m_options.host + ":" + std::to_string(m_tls_port);
+    }
     reset_companies();
     // The first products request should not pay for generating the catalogue.
     m_warm_up = std::thread([this] {
@@ -200,12 +229,21 @@ int CatalogServer::bind()
 
 void CatalogServer::run()
 {
+    std::thread secure;
+    if (m_https)
+        secure = std::thread([this] { m_https->listen_after_bind(); });
     m_http->listen_after_bind();
+    if (secure.joinable()) {
+        m_https->stop();
+        secure.join();
+    }
 }
 
 void CatalogServer::stop()
 {
     m_stopping = true;
+    if (m_https)
+        m_https->stop();
     if (m_http)
         m_http->stop();
 }
@@ -349,7 +387,7 @@ std::string CatalogServer::route_of(std::string const& path, std::string const& 
     return "unknown";
 }
 
-void CatalogServer::handle(httplib::Request const& request, httplib::Response& response)
+void CatalogServer::handle(httplib::Request const& request, httplib::Response& response, Scheme scheme)
 {
     auto started = std::chrono::steady_clock::now();
     response.set_header("Access-Control-Allow-Origin", "*");
@@ -373,7 +411,7 @@ void CatalogServer::handle(httplib::Request const& request, httplib::Response& r
         if (fault && fault->mode == FaultMode::Status)
             reply = Reply::message(fault->status, "Falha simulada (" + std::to_string(fault->status) + ").");
         else if (!(fault && fault->mode == FaultMode::Endless))
-            reply = produce(request, route);
+            reply = produce(request, route, scheme);
         deliver(std::move(reply), fault, response);
     }
     if (m_options.log_requests) {
@@ -450,7 +488,7 @@ void CatalogServer::deliver(Reply reply, std::optional<Fault> const& fault, http
     }
 }
 
-CatalogServer::Reply CatalogServer::produce(httplib::Request const& request, std::string const& route)
+CatalogServer::Reply CatalogServer::produce(httplib::Request const& request, std::string const& route, Scheme scheme)
 {
     if (route == "control")
         return control(request);
@@ -480,7 +518,8 @@ CatalogServer::Reply CatalogServer::produce(httplib::Request const& request, std
     if (route == "feed" || route == "package") {
         if (!is_get)
             return Reply::message(405, "Método não permitido.");
-        return updates(request.path);
+        // Over https the packages are offered over https too.
+        return updates(request.path, scheme == Scheme::Https ? m_tls_url : m_public_url);
     }
     return api(request);
 }
@@ -621,11 +660,11 @@ CatalogServer::Reply CatalogServer::media(std::string const& path)
     return reply;
 }
 
-CatalogServer::Reply CatalogServer::updates(std::string const& path)
+CatalogServer::Reply CatalogServer::updates(std::string const& path, std::string const& base_url)
 {
     auto feed_dir = m_options.feed_path.substr(0, m_options.feed_path.rfind('/'));
     if (path == m_options.feed_path) {
-        auto document = m_feed->document(m_public_url + feed_dir);
+        auto document = m_feed->document(base_url + feed_dir);
         if (!document)
             return Reply::message(404, "Nenhum feed de atualização publicado.");
         auto reply = Reply::json(200, *document);

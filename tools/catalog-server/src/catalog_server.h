@@ -20,6 +20,7 @@
 
 namespace httplib {
 class Server;
+class SSLServer;
 struct Request;
 struct Response;
 }
@@ -40,6 +41,8 @@ struct ServerOptions {
     std::filesystem::path signing_key_file;
     std::string app_version;
     bool log_requests = true;
+    int tls_port = -1; // -1: no https listener; 0: any free port
+    std::filesystem::path tls_certificate_out; // where to write the listener's certificate (PEM)
 };
 
 // Path of an absolute URL ("http://host:port/api/" → "/api"), without a trailing slash.
@@ -55,6 +58,9 @@ public:
 
     // Binds the listening socket and returns the port; throws when it cannot.
     int bind();
+    // After bind(): the https port, or -1 without one.
+    int tls_port() const { return m_tls_port; }
+    std::string const& tls_url() const { return m_tls_url; }
     // Serves until stop(); call after bind().
     void run();
     void stop();
@@ -74,12 +80,14 @@ private:
         int generation = 0;
     };
 
-    void handle(httplib::Request const& request, httplib::Response& response);
+    enum class Scheme { Http, Https };
+    void configure(httplib::Server& server, Scheme scheme);
+    void handle(httplib::Request const& request, httplib::Response& response, Scheme scheme);
     std::string route_of(std::string const& path, std::string const& method) const;
-    Reply produce(httplib::Request const& request, std::string const& route);
+    Reply produce(httplib::Request const& request, std::string const& route, Scheme scheme);
     Reply api(httplib::Request const& request);
     Reply media(std::string const& path);
-    Reply updates(std::string const& path);
+    Reply updates(std::string const& path, std::string const& base_url);
     Reply control(httplib::Request const& request);
     void deliver(Reply reply, std::optional<Fault> const& fault, httplib::Response& response);
 
@@ -95,7 +103,10 @@ private:
 
     ServerOptions m_options;
     std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<httplib::SSLServer> m_https;
     std::string m_public_url;
+    int m_tls_port = -1;
+    std::string m_tls_url;
     std::atomic<bool> m_stopping { false };
     FaultInjector m_faults;
     UserDirectory m_users;

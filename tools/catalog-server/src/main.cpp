@@ -39,6 +39,9 @@ Options:
   --fault ROUTE:MODE[:VALUE]
                        inject a fault from the start; repeatable. Modes: delay:MS,
                        status:CODE, malformed, drop, endless, chunked
+  --tls-port PORT      also serve everything over https on this port (0: a free one), with
+                       a fresh self-signed certificate for 127.0.0.1 and localhost
+  --tls-cert-out FILE  write that certificate (PEM) here, for clients to trust
   --quiet              do not log requests
 )";
 
@@ -112,6 +115,12 @@ CommandLine parse(int argc, char** argv)
             if (auto error = parse_fault_option(value(), route, fault))
                 fail("--fault: " + *error);
             cl.faults.emplace_back(route, fault);
+        } else if (arg == "--tls-port") {
+            cl.server.tls_port = parse_number<int>(value(), "--tls-port");
+            if (cl.server.tls_port < 0 || cl.server.tls_port > 65535)
+                fail("--tls-port must lie between 0 and 65535");
+        } else if (arg == "--tls-cert-out") {
+            cl.server.tls_certificate_out = value();
         } else if (arg == "--quiet") {
             cl.server.log_requests = false;
         } else if (arg == "--dump-products") {
@@ -219,6 +228,8 @@ int main(int argc, char** argv)
     try {
         if (cl.dump != CommandLine::Dump::None)
             return dump(cl);
+        if (!cl.server.tls_certificate_out.empty() && cl.server.tls_port < 0)
+            fail("--tls-cert-out needs --tls-port");
         read_settings(cl);
 
         // Signals are taken by one waiting thread, which stops the server cleanly.
@@ -240,6 +251,10 @@ int main(int argc, char** argv)
         });
         std::cout << "catalog-server: listening on " << server.public_url() << " (API " << server.public_url()
                   << cl.server.api_path << ", port " << port << ")" << std::endl;
+        if (server.tls_port() > 0) {
+            std::cout << "catalog-server: https on " << server.tls_url() << " (tls port " << server.tls_port() << ")"
+                      << std::endl;
+        }
         server.run();
         pthread_kill(waiter.native_handle(), SIGTERM);
         waiter.join();

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 using namespace zelvo::catalog_server;
 using namespace catalog_server_tests;
@@ -405,4 +406,44 @@ TEST_F(CatalogServerTest, HostileRequestsGetClearErrorsAndTheServerStaysUp)
     auto alive = c.Get(api("/"));
     ASSERT_TRUE(alive);
     EXPECT_EQ(alive->status, 200);
+}
+
+TEST(CatalogServerTls, FeedAndPackagesAreServedOverHttpsWithTheWrittenCertificate)
+{
+    auto certificate = std::filesystem::temp_directory_path() / ("catalog-server-cert-" + std::to_string(::getpid()) + ".pem");
+    ServerOptions options;
+    options.port = 0;
+    options.tls_port = 0;
+    options.tls_certificate_out = certificate;
+    options.api_token = token;
+    options.signing_key_file = CATALOG_SERVER_DEFAULT_SIGNING_KEY;
+    options.app_version = "0.3.13";
+    options.log_requests = false;
+    CatalogServer server(options);
+    server.bind();
+    ASSERT_GT(server.tls_port(), 0);
+    std::thread runner([&] { server.run(); });
+
+    httplib::SSLClient trusting("127.0.0.1", server.tls_port());
+    trusting.set_ca_cert_path(certificate.c_str());
+    trusting.enable_server_certificate_verification(true);
+    auto feed = trusting.Get("/updates/latest.json");
+    ASSERT_TRUE(feed) << httplib::to_string(feed.error());
+    EXPECT_EQ(feed->status, 200);
+    auto url = Json::parse(feed->body)["platforms"]["windows-x86_64"]["url"].get<std::string>();
+    auto base = "https://127.0.0.1:" + std::to_string(server.tls_port());
+    ASSERT_EQ(url.rfind(base, 0), 0u) << url;
+    auto package = trusting.Get(url.substr(base.size()));
+    ASSERT_TRUE(package);
+    EXPECT_EQ(package->status, 200);
+    EXPECT_EQ(package->body.size(), 1u << 20);
+
+    httplib::SSLClient sceptical("127.0.0.1", server.tls_port());
+    sceptical.enable_server_certificate_verification(true);
+    sceptical.set_ca_cert_path("/nonexistent-ca.pem");
+    EXPECT_FALSE(sceptical.Get("/updates/latest.json")) << "an untrusted certificate was accepted";
+
+    server.stop();
+    runner.join();
+    std::filesystem::remove(certificate);
 }
