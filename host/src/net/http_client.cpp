@@ -1,0 +1,186 @@
+#include "net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <mutex>
+#include <new>
+
+namespace zelvo::net {
+
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+void init_curl_once()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool is_token_char(unsigned char c)
+{
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+        return true;
+    switch (c) {
+    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
+    case '-': case '.': case '^': case '_': case '`': case '|': case '~':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_token(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return is_token_char(static_cast<unsigned char>(c)); });
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+bool has_header(HttpRequest const& request, std::string_view name)
+{
+    return std::any_of(request.headers.begin(), request.headers.end(),
+        [&](auto const& header) { return equals_ignoring_case(header.first, name); });
+}
+
+// Curl hands the body over in pieces; nothing may throw back into curl.
+size_t append_body(char* data, size_t size, size_t count, void* user)
+{
+    auto* body = static_cast<std::string*>(user);
+    try {
+        body->append(data, size * count);
+    } catch (...) {
+        return 0; // curl reports a write failure
+    }
+    return size * count;
+}
+
+Error curl_error(CURLcode code, char const* buffer)
+{
+    if (buffer && buffer[0])
+        return make_error(buffer);
+    return make_error(curl_easy_strerror(code));
+}
+
+} // namespace
+
+bool is_method_token(std::string_view method) { return is_token(method); }
+
+bool is_header_name(std::string_view name) { return is_token(name); }
+
+bool is_header_value(std::string_view value)
+{
+    return std::all_of(value.begin(), value.end(), [](char ch) {
+        auto c = static_cast<unsigned char>(ch);
+        return c == '\t' || (c >= 0x20 && c != 0x7F);
+    });
+}
+
+std::chrono::milliseconds time_limit_from_seconds(std::uint64_t seconds)
+{
+    // libcurl reads 0 as "no limit"; a zero-second limit expires at once instead.
+    if (seconds == 0)
+        return std::chrono::milliseconds(1);
+    constexpr std::uint64_t max_seconds = static_cast<std::uint64_t>(LONG_MAX) / 1000;
+    return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(seconds, max_seconds) * 1000));
+}
+
+Result<HttpResponse> perform(HttpRequest const& request)
+{
+    if (!is_method_token(request.method))
+        return make_error(kInvalidMethodMessage);
+    for (auto const& [name, value] : request.headers) {
+        if (!is_header_name(name))
+            return make_error(kInvalidHeaderNameMessage);
+        if (!is_header_value(value))
+            return make_error(kInvalidHeaderValueMessage);
+    }
+
+    init_curl_once();
+    EasyHandle easy(curl_easy_init());
+    if (!easy)
+        return make_error("failed to initialise the HTTP client");
+    CURL* handle = easy.get();
+
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    HttpResponse response;
+
+    // Header lines: the caller's, in order, then blanks that switch off curl's own additions
+    // (a form Content-Type on POST, "Expect: 100-continue" on large bodies).
+    HeaderList list;
+    auto add_line = [&](std::string const& line) -> bool {
+        curl_slist* head = curl_slist_append(list.get(), line.c_str());
+        if (!head)
+            return false;
+        (void)list.release(); // same list, possibly a new head
+        list.reset(head);
+        return true;
+    };
+    for (auto const& [name, value] : request.headers) {
+        // "Name;" is curl's way to send a header with an empty value ("Name:" would remove it).
+        if (!add_line(value.empty() ? name + ";" : name + ": " + value))
+            return make_error("out of memory");
+    }
+    if (!has_header(request, "Content-Type") && !add_line("Content-Type:"))
+        return make_error("out of memory");
+    if (!has_header(request, "Expect") && !add_line("Expect:"))
+        return make_error("out of memory");
+
+    long const limit_ms = static_cast<long>(std::max<std::int64_t>(1, request.time_limit.count()));
+
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L); // worker threads; no SIGALRM for DNS time-outs
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    // Page-supplied addresses must never reach file://, ftp:// or the like.
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limit_ms);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, append_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body);
+
+    std::string const& method = request.method;
+    if (request.body) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->data());
+        if (method != "POST")
+            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (method == "HEAD")
+            curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else if (method == "GET") {
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else {
+        // Other standard methods and extension tokens alike go out exactly as written.
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    CURLcode code = curl_easy_perform(handle);
+    if (code != CURLE_OK)
+        return curl_error(code, error_buffer);
+
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+    return response;
+}
+
+} // namespace zelvo::net
