@@ -68,13 +68,21 @@ char const* credentials_label(int kind)
     return kind == 0 ? "memory" : "secret-service";
 }
 
+// The Secret Service runs only inside a D-Bus session; skip its rows elsewhere.
+bool skipped_without_bus(benchmark::State& state, int kind)
+{
+    if (kind == 1 && !has_session_bus()) {
+        state.SkipWithError("no D-Bus session bus");
+        return true;
+    }
+    return false;
+}
+
 void KeyRead(benchmark::State& state)
 {
     int const kind = int(state.range(0));
-    if (kind == 1 && !has_session_bus()) {
-        state.SkipWithError("no D-Bus session bus");
+    if (skipped_without_bus(state, kind))
         return;
-    }
     auto credentials = credentials_for(kind);
     if (!store::obtain_key(*credentials)) {
         state.SkipWithError("credential store unavailable");
@@ -155,10 +163,8 @@ void SqliteRead(benchmark::State& state)
 void StoreSave(benchmark::State& state)
 {
     int const kind = int(state.range(1));
-    if (kind == 1 && !has_session_bus()) {
-        state.SkipWithError("no D-Bus session bus");
+    if (skipped_without_bus(state, kind))
         return;
-    }
     BenchFolder folder;
     auto store = *store::open_store(folder.path(), credentials_for(kind));
     auto const text = snapshot_text(std::size_t(state.range(0) * kMiB));
@@ -173,10 +179,8 @@ void StoreSave(benchmark::State& state)
 void StoreGet(benchmark::State& state)
 {
     int const kind = int(state.range(1));
-    if (kind == 1 && !has_session_bus()) {
-        state.SkipWithError("no D-Bus session bus");
+    if (skipped_without_bus(state, kind))
         return;
-    }
     BenchFolder folder;
     auto store = *store::open_store(folder.path(), credentials_for(kind));
     (void)store->save("products_bench", snapshot_text(std::size_t(state.range(0) * kMiB)));
