@@ -755,7 +755,7 @@ CatalogServer::Reply CatalogServer::control(httplib::Request const& request)
         if (body.contains("mode")) {
             auto parsed = body["mode"].is_string() ? feed_mode_from_name(body["mode"].get<std::string>()) : std::nullopt;
             if (!parsed)
-                return Reply::message(400, "\"mode\" deve ser newer, current, bad-signature, flat, no-platform ou missing.");
+                return Reply::message(400, "\"mode\" deve ser newer, legacy, current, bad-signature, flat, no-platform ou missing.");
             mode = *parsed;
         }
         std::optional<std::string> version;

@@ -32,6 +32,8 @@ std::optional<FeedMode> feed_mode_from_name(std::string_view name)
 {
     if (name == "newer")
         return FeedMode::Newer;
+    if (name == "legacy")
+        return FeedMode::Legacy;
     if (name == "current")
         return FeedMode::Current;
     if (name == "bad-signature")
@@ -49,6 +51,7 @@ std::string_view feed_mode_name(FeedMode mode)
 {
     switch (mode) {
     case FeedMode::Newer: return "newer";
+    case FeedMode::Legacy: return "legacy";
     case FeedMode::Current: return "current";
     case FeedMode::BadSignature: return "bad-signature";
     case FeedMode::Flat: return "flat";
@@ -114,6 +117,9 @@ void UpdateFeed::rebuild_locked()
             auto other = package.bytes;
             other.back() ^= 0x01;
             package.signature_file = m_signer.sign(other, trusted);
+        } else if (m_mode == FeedMode::Legacy) {
+            auto legacy = std::string("timestamp:") + publication_timestamp + "\tfile:" + file;
+            package.signature_file = m_signer.sign(package.bytes, legacy, SignatureAlgorithm::Legacy);
         } else {
             package.signature_file = m_signer.sign(package.bytes, trusted);
         }

@@ -19,6 +19,7 @@ namespace zelvo::catalog_server {
 
 enum class FeedMode {
     Newer,        // a release newer than the running version, per platform
+    Legacy,       // as Newer, signed in minisign's legacy form ("Ed", not prehashed)
     Current,      // the running version itself: nothing to install
     BadSignature, // well-formed signatures that do not match the packages
     Flat,         // one "url" and "signature" for every platform instead of "platforms"

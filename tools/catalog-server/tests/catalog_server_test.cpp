@@ -382,6 +382,17 @@ TEST_F(CatalogServerTest, UpdateFeedOffersASignedNewerRelease)
     EXPECT_EQ(feed["version"], "0.4.0");
     EXPECT_FALSE(fetch_and_verify(feed["platforms"]["linux-x86_64"]));
 
+    control("/__control/feed", R"({"mode":"legacy"})");
+    feed = body_json(c.Get("/updates/latest.json"));
+    auto legacy_signature = base64_decode(feed["platforms"]["linux-x86_64"]["signature"].get<std::string>());
+    ASSERT_TRUE(legacy_signature);
+    auto legacy_text = std::string(legacy_signature->begin(), legacy_signature->end());
+    auto legacy_line = legacy_text.substr(legacy_text.find('\n') + 1);
+    auto legacy_blob = base64_decode(legacy_line.substr(0, legacy_line.find('\n')));
+    ASSERT_TRUE(legacy_blob && legacy_blob->size() == 74);
+    EXPECT_EQ((*legacy_blob)[1], 'd') << "legacy signatures are marked \"Ed\"";
+    EXPECT_TRUE(fetch_and_verify(feed["platforms"]["linux-x86_64"]));
+
     control("/__control/feed", R"({"mode":"flat"})");
     feed = body_json(c.Get("/updates/latest.json"));
     EXPECT_FALSE(feed.contains("platforms"));
