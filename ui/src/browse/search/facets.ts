@@ -6,7 +6,6 @@ import {
   matchesApplication,
   matchesBrand,
   matchesCategory,
-  hasTextSearch,
   textQuery,
   type CategoryIndex,
 } from "./matching";
@@ -14,7 +13,33 @@ import { listIndexes, textMatches } from "./list-cache";
 import { buildCategoryIndex, pruneCategoryTree, treeHasCategory } from "./categories";
 import { OptionCollector } from "./option-list";
 import { looseEqual } from "./text-forms";
-import { yearSpan } from "./year-rule";
+import { yearSpan, type YearFacts } from "./year-rule";
+
+/**
+ * The union of the years applications offer. Readings of a years text are shared by
+ * every application with that text, so each is spread over the years once.
+ */
+class YearCollector {
+  private readonly seen = new Set<YearFacts>();
+  private readonly marked = new Uint8Array(10000);
+
+  constructor(private readonly currentYear: number) {}
+
+  add(years: YearFacts): void {
+    if (this.seen.has(years)) return;
+    this.seen.add(years);
+    const span = yearSpan(years, this.currentYear);
+    if (span) this.marked.fill(1, span[0], span[1] + 1);
+  }
+
+  list(): string[] {
+    const list: string[] = [];
+    for (let year = 0; year < this.marked.length; year++) {
+      if (this.marked[year]) list.push(String(year).padStart(4, "0"));
+    }
+    return list;
+  }
+}
 
 export interface FacetOptions {
   manufacturers: string[];
@@ -37,6 +62,11 @@ function categoryIndexOf(tree: readonly CategoryNode[]): CategoryIndex {
   return index;
 }
 
+const unsearchedOptions = new WeakMap<
+  readonly ProductRecord[],
+  { key: string; tree: readonly CategoryNode[]; options: FacetOptions }
+>();
+
 export function facetOptions(
   products: readonly ProductRecord[],
   filters: CatalogFilters,
@@ -46,14 +76,25 @@ export function facetOptions(
 ): FacetOptions {
   const categories = Array.isArray(tree) ? tree : [];
   const query = textQuery(globalSearch, filters.search, filters.searchMode);
-  const searching = hasTextSearch(query);
+  // A top-bar search of stop words only keeps every product, like none at all.
+  const searching = query.panel !== "" || query.tokens.length > 0;
   const facets = facetQuery(filters, categoryIndexOf(categories));
+
+  // Without a text search the options depend on the facets alone; users come back to
+  // that state all the time (clearing the panel text), so the last answer is kept.
+  const unsearchedKey = searching
+    ? null
+    : JSON.stringify([filters.category, filters.catalogo, filters.montadora, filters.modelo, filters.ano, currentYear]);
+  if (unsearchedKey !== null) {
+    const kept = unsearchedOptions.get(products);
+    if (kept && kept.key === unsearchedKey && kept.tree === categories) return kept.options;
+  }
   const { maker, model, year } = facets;
 
   const makerTexts = new OptionCollector();
   const brandTexts = new OptionCollector();
   const modelTexts = new OptionCollector();
-  const yearsSeen = new Set<number>();
+  const years = new YearCollector(currentYear);
   const usedCategories = new Set<string>();
   const indexes = listIndexes(products);
   const texts = searching ? textMatches(products, query) : null;
@@ -84,20 +125,20 @@ export function facetOptions(
       for (const application of index.applications) {
         if (maker !== null && (!maker || application.maker.key !== maker)) continue;
         if (model !== null && (!model || application.model.key !== model)) continue;
-        const span = yearSpan(application.years, currentYear);
-        if (!span) continue;
-        for (let value = span[0]; value <= span[1]; value++) yearsSeen.add(value);
+        years.add(application.years);
       }
     }
   }
 
-  return {
+  const options: FacetOptions = {
     manufacturers: makerTexts.list(true),
     brands: brandTexts.list(false),
     models: modelTexts.list(true),
-    years: [...yearsSeen].sort((a, b) => a - b).map((value) => String(value).padStart(4, "0")),
+    years: years.list(),
     categoryTree: pruneCategoryTree(categories, usedCategories),
   };
+  if (unsearchedKey !== null) unsearchedOptions.set(products, { key: unsearchedKey, tree: categories, options });
+  return options;
 }
 
 /**
