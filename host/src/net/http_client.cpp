@@ -60,12 +60,26 @@ bool has_header(HttpRequest const& request, std::string_view name)
         [&](auto const& header) { return equals_ignoring_case(header.first, name); });
 }
 
+struct BodySink {
+    CURL* handle { nullptr };
+    std::string* body { nullptr };
+    bool sized { false };
+};
+
 // Curl hands the body over in pieces; nothing may throw back into curl.
 size_t append_body(char* data, size_t size, size_t count, void* user)
 {
-    auto* body = static_cast<std::string*>(user);
+    auto* sink = static_cast<BodySink*>(user);
     try {
-        body->append(data, size * count);
+        if (!sink->sized) {
+            // One allocation for a large answer instead of a string that doubles its way up.
+            // The announced length is the server's word only, so it sizes no more than 256 MiB.
+            sink->sized = true;
+            curl_off_t length = -1;
+            if (curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+                sink->body->reserve(static_cast<std::size_t>(std::min<curl_off_t>(length, 256 << 20)));
+        }
+        sink->body->append(data, size * count);
     } catch (...) {
         return 0; // curl reports a write failure
     }
@@ -155,8 +169,10 @@ Result<HttpResponse> perform(HttpRequest const& request)
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limit_ms);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
+    BodySink sink { handle, &response.body };
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 256L * 1024); // fewer, larger reads for big answers
 
     std::string const& method = request.method;
     if (request.body) {
