@@ -1,17 +1,11 @@
 // The option lists of the filter panel, each from the products the other facets leave.
 import type { CategoryNode, ProductRecord } from "../../data/catalog-records";
 import type { CatalogFilters } from "../filters/catalog-filters";
-import {
-  facetQuery,
-  matchesApplication,
-  matchesBrand,
-  matchesCategory,
-  textQuery,
-  type CategoryIndex,
-} from "./matching";
-import { listIndexes, textMatches } from "./list-cache";
+import { facetQuery, textQuery, type CategoryIndex } from "./matching";
+import { listColumns, textMatches } from "./list-cache";
+import { FirstSpellings, Parts } from "./facet-columns";
 import { buildCategoryIndex, pruneCategoryTree, treeHasCategory } from "./categories";
-import { OptionCollector } from "./option-list";
+import { sortedOptions } from "./option-list";
 import { looseEqual } from "./text-forms";
 import { yearSpan, type YearFacts } from "./year-rule";
 
@@ -89,53 +83,56 @@ export function facetOptions(
     const kept = unsearchedOptions.get(products);
     if (kept && kept.key === unsearchedKey && kept.tree === categories) return kept.options;
   }
-  const { maker, model, year } = facets;
-
-  const makerTexts = new OptionCollector();
-  const brandTexts = new OptionCollector();
-  const modelTexts = new OptionCollector();
+  const columns = listColumns(products);
+  const selection = columns.select(facets);
+  const makerTexts = new FirstSpellings(columns.keyCount);
+  const brandTexts = new FirstSpellings(columns.keyCount);
+  const modelTexts = new FirstSpellings(columns.keyCount);
   const years = new YearCollector(currentYear);
-  const usedCategories = new Set<string>();
-  const indexes = listIndexes(products);
+  const usedCategories = new Uint8Array(columns.categoryNames.length);
   const texts = searching ? textMatches(products, query) : null;
+  const { applicationStart, applications, makerKey, modelKey, yearOf, brandStart, brandKey, brands } = columns;
+  const pickModels = selection.maker !== null;
 
-  for (let position = 0; position < indexes.length; position++) {
-    if (texts && !texts[position]) continue;
-    const index = indexes[position];
-    const inCategory = facets.categories === null || matchesCategory(index, facets.categories);
-    const inBrand = facets.brand === null || matchesBrand(index, facets.brand);
-
-    if (inBrand && matchesApplication(index, maker, model, year)) {
-      for (const id of index.categoryIds) usedCategories.add(id);
+  for (let p = 0; p < products.length; p++) {
+    if (texts && !texts[p]) continue;
+    const inCategory = selection.inCategory(p);
+    const inBrand = selection.inBrand(p);
+    const fitsAll = selection.hasApplication(p, Parts.All);
+    if (inBrand && fitsAll) {
+      for (let i = columns.categoryStart[p]; i < columns.categoryStart[p + 1]; i++) usedCategories[columns.category[i]] = 1;
     }
     if (!inCategory) continue;
-    if (matchesApplication(index, maker, model, year)) {
-      for (const brand of index.brands) brandTexts.add(brand);
+    if (fitsAll) {
+      for (let i = brandStart[p]; i < brandStart[p + 1]; i++) brandTexts.add(brandKey[i], brands[i].clean);
     }
     if (!inBrand) continue;
-    if (matchesApplication(index, null, model, year)) {
-      for (const application of index.applications) makerTexts.add(application.maker);
+    const first = applicationStart[p];
+    const end = applicationStart[p + 1];
+    if (selection.hasApplication(p, Parts.Model | Parts.Year)) {
+      for (let a = first; a < end; a++) makerTexts.add(makerKey[a], applications[a].maker.clean);
     }
-    if (maker !== null && matchesApplication(index, maker, null, year)) {
-      for (const application of index.applications) {
-        if (maker && application.maker.key === maker) modelTexts.add(application.model);
+    if (pickModels && selection.hasApplication(p, Parts.Maker | Parts.Year)) {
+      for (let a = first; a < end; a++) {
+        if (makerKey[a] === selection.maker) modelTexts.add(modelKey[a], applications[a].model.clean);
       }
     }
-    if (matchesApplication(index, maker, model, null)) {
-      for (const application of index.applications) {
-        if (maker !== null && (!maker || application.maker.key !== maker)) continue;
-        if (model !== null && (!model || application.model.key !== model)) continue;
-        years.add(application.years);
+    if (selection.hasApplication(p, Parts.Maker | Parts.Model)) {
+      for (let a = first; a < end; a++) {
+        if (selection.namesFit(a, Parts.Maker | Parts.Model)) years.add(columns.years[yearOf[a]]);
       }
     }
   }
 
   const options: FacetOptions = {
-    manufacturers: makerTexts.list(true),
-    brands: brandTexts.list(false),
-    models: modelTexts.list(true),
+    manufacturers: sortedOptions(makerTexts.texts, true),
+    brands: sortedOptions(brandTexts.texts, false),
+    models: sortedOptions(modelTexts.texts, true),
     years: years.list(),
-    categoryTree: pruneCategoryTree(categories, usedCategories),
+    categoryTree: pruneCategoryTree(
+      categories,
+      new Set(columns.categoryNames.filter((_, id) => usedCategories[id] === 1)),
+    ),
   };
   if (unsearchedKey !== null) unsearchedOptions.set(products, { key: unsearchedKey, tree: categories, options });
   return options;

@@ -5,13 +5,12 @@ import {
   facetQuery,
   hasAnyFacet,
   hasTextSearch,
-  matchesFacets,
   textQuery,
   textScore,
   type CategoryIndex,
 } from "./matching";
 import type { ProductIndex } from "./product-index";
-import { listIndexes, textMatches } from "./list-cache";
+import { listColumns, listIndexes, textMatches } from "./list-cache";
 import { codeCollator, titleCollator } from "./text-forms";
 
 type Products = readonly ProductRecord[];
@@ -85,13 +84,14 @@ export function filterAndSort(
   if (!searching && !filtering && sortField === "access") return products as ProductRecord[];
 
   const indexes = listIndexes(products);
+  const selection = filtering ? listColumns(products).select(facets) : null;
   const texts = searching ? textMatches(products, query) : null;
   const kept: number[] = [];
   const scores: number[] = [];
   for (let position = 0; position < products.length; position++) {
     if (texts && !texts[position]) continue;
     const index = indexes[position];
-    if (filtering && !matchesFacets(index, facets)) continue;
+    if (selection && !selection.passes(position)) continue;
     kept.push(position);
     if (searching) scores.push(textScore(index, query));
   }

@@ -4,11 +4,13 @@
 import type { ProductRecord } from "../../data/catalog-records";
 import { matchesGlobal, matchesPanel, type TextQuery } from "./matching";
 import { productIndex, type ProductIndex } from "./product-index";
+import { FacetColumns } from "./facet-columns";
 
 type Products = readonly ProductRecord[];
 
 interface ListCache {
   indexes: ProductIndex[];
+  columns: FacetColumns | null;
   global: { text: string; matches: Uint8Array } | null;
   panel: { text: string; mode: string; global: string; matches: Uint8Array } | null;
 }
@@ -19,7 +21,7 @@ function cacheFor(products: Products): ListCache {
   let cache = caches.get(products);
   // Lists are treated as immutable; one that changed length in place starts afresh.
   if (!cache || cache.indexes.length !== products.length) {
-    cache = { indexes: products.map(productIndex), global: null, panel: null };
+    cache = { indexes: products.map(productIndex), columns: null, global: null, panel: null };
     caches.set(products, cache);
   }
   return cache;
@@ -27,6 +29,12 @@ function cacheFor(products: Products): ListCache {
 
 export function listIndexes(products: Products): ProductIndex[] {
   return cacheFor(products).indexes;
+}
+
+export function listColumns(products: Products): FacetColumns {
+  const cache = cacheFor(products);
+  cache.columns ??= new FacetColumns(cache.indexes);
+  return cache.columns;
 }
 
 /** 1 for every product that passes both text searches of the query, else 0. */

@@ -3,7 +3,7 @@ import { lowerPt } from "../../data/catalog-records";
 import type { CatalogFilters, SearchMode } from "../filters/catalog-filters";
 import { cleanForm, lowerForm } from "./text-forms";
 import { isCodeQuery, isYearToken, tokenize } from "./tokens";
-import type { ApplicationFacts, ProductIndex } from "./product-index";
+import type { ProductIndex } from "./product-index";
 import { wantedYear, yearFactsMatch, type WantedYear } from "./year-rule";
 import { bestScore, globalTokenScore, termScore } from "./scoring";
 
@@ -85,12 +85,6 @@ export function matchesPanel(index: ProductIndex, query: TextQuery): boolean {
   return panelMatches(index, query.panel, query.mode);
 }
 
-export function matchesText(index: ProductIndex, query: TextQuery): boolean {
-  if (query.global && !matchesGlobal(index, query)) return false;
-  if (query.panel && !matchesPanel(index, query)) return false;
-  return true;
-}
-
 /** Relevance of a kept product: lower is better. */
 export function textScore(index: ProductIndex, query: TextQuery): number {
   let score = 0;
@@ -105,8 +99,11 @@ function panelScore(index: ProductIndex, panel: string, mode: SearchMode): numbe
       return bestScore(index.oemScores, panel);
     case "cross":
       return bestScore(index.crossTexts, panel);
-    default:
-      return Math.min(termScore(index.code, panel) ?? Infinity, 1000 + bestScore(index.titles, panel));
+    default: {
+      const byCode = termScore(index.code, panel) ?? Infinity;
+      // Titles start at 1000: a code scoring below that cannot be beaten.
+      return byCode < 1000 ? byCode : Math.min(byCode, 1000 + bestScore(index.titles, panel));
+    }
   }
 }
 
@@ -146,46 +143,4 @@ export function hasAnyFacet(facets: FacetQuery): boolean {
     facets.model !== null ||
     facets.year !== null
   );
-}
-
-export function matchesCategory(index: ProductIndex, categories: ReadonlySet<string>): boolean {
-  for (const id of index.categoryIds) if (categories.has(id)) return true;
-  return false;
-}
-
-export function matchesBrand(index: ProductIndex, brand: string): boolean {
-  if (!brand) return false;
-  for (const candidate of index.brands) if (candidate.key === brand) return true;
-  return false;
-}
-
-function applicationFits(
-  application: ApplicationFacts,
-  maker: string | null,
-  model: string | null,
-  year: WantedYear | null,
-): boolean {
-  if (maker !== null && (!maker || application.maker.key !== maker)) return false;
-  if (model !== null && (!model || application.model.key !== model)) return false;
-  return year === null || yearFactsMatch(application.years, year);
-}
-
-/** Some application fits every selected part at once; with none selected all pass. */
-export function matchesApplication(
-  index: ProductIndex,
-  maker: string | null,
-  model: string | null,
-  year: WantedYear | null,
-): boolean {
-  if (maker === null && model === null && year === null) return true;
-  for (const application of index.applications) {
-    if (applicationFits(application, maker, model, year)) return true;
-  }
-  return false;
-}
-
-export function matchesFacets(index: ProductIndex, facets: FacetQuery): boolean {
-  if (facets.categories !== null && !matchesCategory(index, facets.categories)) return false;
-  if (facets.brand !== null && !matchesBrand(index, facets.brand)) return false;
-  return matchesApplication(index, facets.maker, facets.model, facets.year);
 }

@@ -24,8 +24,7 @@ export class OptionCollector {
   }
 
   list(upperCase: boolean): string[] {
-    const values = [...this.first.values()];
-    return (upperCase ? values.map(upperPt) : values).sort(titleCollator.compare);
+    return sortedOptions([...this.first.values()], upperCase);
   }
 }
 
@@ -37,4 +36,9 @@ export function buildOptionList(texts: Iterable<string>, upperCase: boolean): st
   const collector = new OptionCollector();
   for (const text of texts) collector.add(optionText(text));
   return collector.list(upperCase);
+}
+
+/** First spellings of distinct values as the lists show them: upper-cased if asked, in pt-BR order. */
+export function sortedOptions(spellings: readonly string[], upperCase: boolean): string[] {
+  return (upperCase ? spellings.map(upperPt) : [...spellings]).sort(titleCollator.compare);
 }

@@ -24,9 +24,12 @@ export function bestScore(texts: readonly string[], term: string): number {
 
 /** What one top-bar token is worth for a product; 10000 when nothing scores it. */
 export function globalTokenScore(index: ProductIndex, token: string, codeQuery: boolean): number {
+  // Each later source starts at a higher base, so once a score is below that base the
+  // later sources cannot improve on it.
   let best = bestScore(index.codeScores, token);
-  if (best === 0) return 0;
+  if (best < 1000) return best;
   best = Math.min(best, 1000 + bestScore(index.titles, token));
+  if (best < 2000) return best;
   if (!codeQuery) {
     const inApplications = index.applicationText.indexOf(token);
     if (inApplications >= 0) best = Math.min(best, 2000 + inApplications);
