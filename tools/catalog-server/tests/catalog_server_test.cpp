@@ -406,8 +406,8 @@ TEST_F(CatalogServerTest, HostileRequestsGetClearErrorsAndTheServerStaysUp)
 {
     auto c = client();
     auto huge = c.Post(api("/auth/login/" + token + "?company=rodaforte").c_str(), std::string(2 << 20, 'x'), "application/json");
-    if (huge)
-        EXPECT_EQ(huge->status, 413);
+    // Refused either with 413 or by closing before the whole body is read; never taken in.
+    EXPECT_TRUE(!huge || huge->status == 413) << huge->status;
     auto weird = c.Get(api("/plate/%00%2F..%2F/" + token));
     ASSERT_TRUE(weird);
     EXPECT_EQ(weird->status, 404);
