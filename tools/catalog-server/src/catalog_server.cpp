@@ -201,7 +201,9 @@ int CatalogServer::bind()
     } else if (!m_http->bind_to_port(m_options.host, port)) {
         throw std::runtime_error("cannot listen on " + m_options.host + ":" + std::to_string(port) + " (in use or not permitted)");
     }
-    m_public_url = m_options.public_url.empty() ? "http://" + m_options.host + ":" + std::to_string(port) : m_options.public_url;
+    // Listening on every address still needs one address clients can reach in the links.
+    auto link_host = m_options.host == "0.0.0.0" || m_options.host == "::" ? std::string("127.0.0.1") : m_options.host;
+    m_public_url = m_options.public_url.empty() ? "http://" + link_host + ":" + std::to_string(port) : m_options.public_url;
     while (!m_public_url.empty() && m_public_url.back() == '/')
         m_public_url.pop_back();
     if (m_https) {
@@ -212,7 +214,7 @@ int CatalogServer::bind()
             m_tls_port = -1;
         if (m_tls_port <= 0)
             throw std::runtime_error("cannot listen for https on " + m_options.host + ":" + std::to_string(m_options.tls_port));
-        m_tls_url = "https://" + m_options.host + ":" + std::to_string(m_tls_port);
+        m_tls_url = "https://" + link_host + ":" + std::to_string(m_tls_port);
     }
     reset_companies();
     // The first products request should not pay for generating the catalogue.
