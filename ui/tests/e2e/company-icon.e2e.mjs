@@ -1,0 +1,159 @@
+// The company icon on the real program: refresh_company_icon turns a PNG into company-icon.ico
+// beside the executable, puts it on the real X window, and renames the program's launcher in a
+// temporary home folder to the company's display name.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { deflateSync } from "node:zlib";
+import { installProgram, invokeInPage, launchProgram, makeSandbox, removeSandbox, waitFor, waitForPage } from "./lib/harness.mjs";
+
+let sandbox;
+let app;
+let home;
+
+function crc32(bytes) {
+  let crc = 0xffffffff;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let k = 0; k < 8; k++) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
+function chunk(type, data) {
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(data.length);
+  const typed = Buffer.concat([Buffer.from(type, "latin1"), data]);
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(typed));
+  return Buffer.concat([length, typed, crc]);
+}
+
+/** An RGBA PNG whose left half is `left` and right half `right` ([r, g, b, a]). */
+function splitPng(width, height, left, right) {
+  const rows = [];
+  for (let y = 0; y < height; y++) {
+    const row = Buffer.alloc(1 + width * 4);
+    for (let x = 0; x < width; x++) Buffer.from(x < width / 2 ? left : right).copy(row, 1 + x * 4);
+    rows.push(row);
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(Buffer.concat(rows))),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+function windowIdByTitle(title) {
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  for (const line of tree.split("\n")) {
+    const match = line.match(/^\s+(0x[0-9a-f]+) "(.*)": \(/);
+    if (match && match[2] === title) return match[1];
+  }
+  return null;
+}
+
+/** The window's _NET_WM_ICON as [{ width, height, argb: number[] }]. */
+function windowIcons(id) {
+  let text;
+  try {
+    text = execFileSync("xprop", ["-id", id, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"], { encoding: "utf8", maxBuffer: 64 << 20 });
+  } catch {
+    return [];
+  }
+  const values = (text.split("=")[1] ?? "").split(",").map((v) => Number(v.trim())).filter((v) => Number.isFinite(v));
+  const icons = [];
+  for (let at = 0; at + 2 <= values.length; ) {
+    const [width, height] = [values[at], values[at + 1]];
+    if (!width || !height) break;
+    icons.push({ width, height, argb: values.slice(at + 2, at + 2 + width * height) });
+    at += 2 + width * height;
+  }
+  return icons;
+}
+
+function launcher(exec, name) {
+  return `[Desktop Entry]\nType=Application\nName=${name}\nExec=${exec} %U\nIcon=zelvo\n`;
+}
+
+before(async () => {
+  sandbox = makeSandbox("company-icon");
+  installProgram(sandbox);
+  home = join(sandbox.root, "home");
+  for (const dir of ["Desktop", ".config", ".local/share/applications"]) mkdirSync(join(home, dir), { recursive: true });
+  writeFileSync(join(home, "Desktop", "ZelvoDesktop.desktop"), launcher(sandbox.program, "ZelvoDesktop"));
+  writeFileSync(join(home, ".local/share/applications", "Loja Antiga.desktop"), launcher(sandbox.program, "Loja Antiga"));
+  writeFileSync(join(sandbox.root, "icon.png"), splitPng(300, 100, [220, 20, 20, 255], [20, 20, 220, 255]));
+  writeFileSync(join(sandbox.root, "other.png"), splitPng(64, 64, [0, 200, 0, 255], [0, 200, 0, 255]));
+  app = await launchProgram({
+    sandbox,
+    env: {
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, ".config"),
+      XDG_DATA_HOME: join(home, ".local/share"),
+      // GTK finds its settings schemas here; no system launcher runs the sandbox's program.
+      XDG_DATA_DIRS: `${join(sandbox.root, "system")}:/usr/local/share:/usr/share`,
+    },
+  });
+  await waitForPage(app.driver);
+});
+
+after(async () => {
+  await app?.stop();
+  if (sandbox) removeSandbox(sandbox);
+});
+
+test("the generated company icon is on the real window", async () => {
+  const { driver } = app;
+  const title = `company-icon-e2e-${process.pid}`;
+  await invokeInPage(driver, "plugin:window|set_title", { title });
+  const id = await waitFor(() => windowIdByTitle(title), "the program's window");
+
+  const result = await invokeInPage(driver, "refresh_company_icon", {
+    iconPath: join(sandbox.root, "icon.png"),
+    displayName: "  Roda Forte Autopeças ",
+  });
+  assert.deepEqual(result, { ok: true, value: null });
+
+  const ico = readFileSync(join(sandbox.installDir, "company-icon.ico"));
+  assert.equal(ico.readUInt16LE(4), 7, "seven images");
+  const sizes = Array.from({ length: 7 }, (_, i) => ico[6 + i * 16] || 256);
+  assert.deepEqual(sizes, [16, 24, 32, 48, 64, 128, 256]);
+  assert.equal(readFileSync(join(sandbox.installDir, "company-display-name.txt"), "utf8"), "Roda Forte Autopeças");
+
+  const icons = await waitFor(() => {
+    const found = windowIcons(id);
+    return found.length ? found : null;
+  }, "the window icon");
+  const largest = icons.reduce((a, b) => (b.width * b.height > a.width * a.height ? b : a));
+  assert.equal(largest.width, largest.height, "square, stretched from 300 × 100");
+  const at = (x, y) => largest.argb[y * largest.width + x] >>> 0;
+  const middle = Math.floor(largest.height / 2);
+  assert.equal(at(2, middle).toString(16), "ffdc1414", "left edge keeps the source's left colour");
+  assert.equal(at(largest.width - 3, middle).toString(16), "ff1414dc", "right edge keeps the source's right colour");
+
+  // A later image does not replace the first ICO.
+  const first = readFileSync(join(sandbox.installDir, "company-icon.ico"));
+  assert.deepEqual(await invokeInPage(driver, "refresh_company_icon", { iconPath: join(sandbox.root, "other.png") }), { ok: true, value: null });
+  assert.ok(readFileSync(join(sandbox.installDir, "company-icon.ico")).equals(first));
+});
+
+test("the launcher named after the program takes the display name and the icon", async () => {
+  const renamed = join(home, "Desktop", "Roda Forte Autopeças.desktop");
+  await waitFor(() => existsSync(renamed) && readFileSync(renamed, "utf8").includes("Name=Roda Forte Autopeças\n"), "the renamed launcher");
+  assert.ok(!existsSync(join(home, "Desktop", "ZelvoDesktop.desktop")));
+  const text = readFileSync(renamed, "utf8");
+  assert.match(text, new RegExp(`\\nIcon=${join(sandbox.installDir, "company-icon.ico").replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\n`));
+
+  // A launcher that already carries another name keeps it and gets the icon.
+  const other = join(home, ".local/share/applications", "Loja Antiga.desktop");
+  await waitFor(() => readFileSync(other, "utf8").includes("company-icon.ico"), "the icon on the other launcher");
+  assert.match(readFileSync(other, "utf8"), /\nName=Loja Antiga\n/);
+});
