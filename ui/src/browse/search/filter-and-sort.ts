@@ -54,16 +54,30 @@ function sortOrder(products: Products, field: SortField): SortOrder {
 const PLACE_BITS = 2 ** 21;
 const PACKED_SCORE_LIMIT = 2 ** 31;
 
-function rankByScore(scores: number[], places: Int32Array | number[]): number[] | null {
-  if (places.length >= PLACE_BITS) return null;
-  const packed = new Float64Array(scores.length);
-  for (let i = 0; i < scores.length; i++) {
-    const score = scores[i];
-    if (!Number.isInteger(score) || score < 0 || score >= PACKED_SCORE_LIMIT) return null;
-    packed[i] = score * PLACE_BITS + places[i];
+function packable(score: number): boolean {
+  return Number.isInteger(score) && score >= 0 && score < PACKED_SCORE_LIMIT;
+}
+
+/** Places of the kept products, best score first, ties by place. */
+function rankByScore(scores: Float64Array, places: Int32Array): ArrayLike<number> {
+  const count = places.length;
+  let packs = count < PLACE_BITS;
+  for (let i = 0; packs && i < count; i++) packs = packable(scores[i]);
+  if (packs) {
+    const packed = new Float64Array(count);
+    for (let i = 0; i < count; i++) packed[i] = scores[i] * PLACE_BITS + places[i];
+    packed.sort();
+    const ranked = new Int32Array(count);
+    for (let i = 0; i < count; i++) ranked[i] = packed[i] % PLACE_BITS;
+    return ranked;
   }
-  packed.sort();
-  return Array.from(packed, (key) => key % PLACE_BITS);
+  const byRank = Array.from({ length: count }, (_, i) => i);
+  byRank.sort((a, b) => {
+    const byScore = scores[a] - scores[b];
+    if (byScore !== 0 && !Number.isNaN(byScore)) return byScore;
+    return places[a] - places[b];
+  });
+  return byRank.map((i) => places[i]);
 }
 
 /**
@@ -86,32 +100,23 @@ export function filterAndSort(
   const indexes = listIndexes(products);
   const selection = filtering ? listColumns(products).select(facets) : null;
   const texts = searching ? textMatches(products, query) : null;
-  const kept: number[] = [];
-  const scores: number[] = [];
+  const order = sortField === "access" ? null : sortOrder(products, sortField);
+  // Where each kept product stands when scores tie: its place in the field's order, or
+  // its catalogue position. Typed arrays keep a pass over 100,000 products free of
+  // garbage.
+  const allPlaces = new Int32Array(products.length);
+  const allScores = searching ? new Float64Array(products.length) : null;
+  let count = 0;
   for (let position = 0; position < products.length; position++) {
     if (texts && !texts[position]) continue;
-    const index = indexes[position];
     if (selection && !selection.passes(position)) continue;
-    kept.push(position);
-    if (searching) scores.push(textScore(index, query));
+    allPlaces[count] = order ? order.placeOf[position] : position;
+    if (allScores) allScores[count] = textScore(indexes[position], query);
+    count++;
   }
-
-  const order = sortField === "access" ? null : sortOrder(products, sortField);
-  // Where each kept product stands when scores tie: its place in the field's order,
-  // or its catalogue position.
-  const places = order ? kept.map((position) => order.placeOf[position]) : kept;
-  const toProduct = (place: number) => products[order ? order.positionAt[place] : place];
-  if (searching) {
-    const packed = rankByScore(scores, places);
-    if (packed) return packed.map(toProduct);
-    const ranked = kept.map((_, i) => i);
-    ranked.sort((a, b) => {
-      const byScore = scores[a] - scores[b];
-      if (byScore !== 0 && !Number.isNaN(byScore)) return byScore;
-      return places[a] - places[b];
-    });
-    return ranked.map((i) => toProduct(places[i]));
-  }
-  if (!order) return kept.map(toProduct);
-  return Array.from(Int32Array.from(places).sort(), toProduct);
+  const places = allPlaces.subarray(0, count);
+  const ranked = allScores ? rankByScore(allScores.subarray(0, count), places) : order ? places.sort() : places;
+  const list: ProductRecord[] = new Array(count);
+  for (let i = 0; i < count; i++) list[i] = products[order ? order.positionAt[ranked[i]] : ranked[i]];
+  return list;
 }
