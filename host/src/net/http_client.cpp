@@ -175,9 +175,13 @@ Result<HttpResponse> perform(HttpRequest const& request)
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 256L * 1024); // fewer, larger reads for big answers
 
     std::string const& method = request.method;
-    if (request.body) {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->data());
+    // Methods that carry a body announce an empty one (Content-Length: 0), as servers expect.
+    static std::string const no_body;
+    std::string const* body = request.body ? &*request.body
+        : (method == "POST" || method == "PUT" || method == "PATCH") ? &no_body : nullptr;
+    if (body) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body->data());
         if (method != "POST")
             curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
         if (method == "HEAD")

@@ -42,14 +42,16 @@ TEST_F(HttpRequestCommand, SendsMethodHeadersAndBodyAsGiven)
         std::string method;
         std::optional<std::string> body;
         std::string request_line;
+        bool announces_length;
     };
     Case const cases[] = {
-        { "get", std::nullopt, "get /x HTTP/1.1" }, // extension token, not GET
-        { "GET", std::nullopt, "GET /x HTTP/1.1" },
-        { "PURGE", std::nullopt, "PURGE /x HTTP/1.1" },
-        { "POST", std::string("{\"login\":\"ana\",\"nome\":\"Jo\xC3\xA3o\"}"), "POST /x HTTP/1.1" },
-        { "PUT", std::string("plain"), "PUT /x HTTP/1.1" },
-        { "DELETE", std::nullopt, "DELETE /x HTTP/1.1" },
+        { "get", std::nullopt, "get /x HTTP/1.1", false }, // extension token, not GET
+        { "GET", std::nullopt, "GET /x HTTP/1.1", false },
+        { "PURGE", std::nullopt, "PURGE /x HTTP/1.1", false },
+        { "POST", std::string("{\"login\":\"ana\",\"nome\":\"Jo\xC3\xA3o\"}"), "POST /x HTTP/1.1", true },
+        { "POST", std::nullopt, "POST /x HTTP/1.1", true },
+        { "PUT", std::string("plain"), "PUT /x HTTP/1.1", true },
+        { "DELETE", std::nullopt, "DELETE /x HTTP/1.1", false },
     };
     for (auto const& c : cases) {
         auto args = request(c.method, server.url("/x"), Json { { "X-First", "1" }, { "X-Second", "2" } });
@@ -68,6 +70,8 @@ TEST_F(HttpRequestCommand, SendsMethodHeadersAndBodyAsGiven)
         EXPECT_EQ(head.find("Content-Type"), std::string::npos) << c.method;
         EXPECT_EQ(head.find("Expect"), std::string::npos) << c.method;
         EXPECT_EQ(body_of(sent), c.body.value_or("")) << c.method;
+        EXPECT_EQ(head.find("Content-Length: " + std::to_string(c.body.value_or("").size())) != std::string::npos,
+            c.announces_length) << c.method;
     }
 }
 
