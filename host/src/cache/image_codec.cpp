@@ -184,7 +184,7 @@ std::optional<ImageFormat> image_format_for(std::filesystem::path const& path)
         [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
     if (extension == ".png")
         return ImageFormat::Png;
-    if (extension == ".bmp" || extension == ".dib")
+    if (extension == ".bmp")
         return ImageFormat::Bmp;
     if (extension == ".ico")
         return ImageFormat::Ico;
