@@ -127,6 +127,10 @@ Result<HttpResponse> perform(HttpRequest const& request)
             return make_error(kInvalidHeaderValueMessage);
     }
 
+    // curl reads the address as a C string: a NUL would silently cut it short.
+    if (request.url.find('\0') != std::string::npos)
+        return make_error(curl_easy_strerror(CURLE_URL_MALFORMAT));
+
     init_curl_once();
     EasyHandle easy(curl_easy_init());
     if (!easy)

@@ -178,6 +178,7 @@ TEST_F(HttpRequestCommand, ClientFailuresCarryTheClientsText)
         { "http://127.0.0.1:" + std::to_string(closed_port) + "/", std::nullopt, "Failed to connect" },
         { "not a url", std::nullopt, "" },
         { "file:///etc/passwd", std::nullopt, "Protocol \"file\" not supported" },
+        { std::string("http://127.0.0.1:1/\0http://example.com/", 39), std::nullopt, "URL using bad/illegal format" },
     };
     for (auto const& c : cases) {
         auto args = request("GET", c.url);
