@@ -3,8 +3,15 @@
 #include "net/net_commands.h"
 
 #include "bridge/command_table.h"
+#include "store/test_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using namespace zelvo;
 using namespace zelvo::testing;
@@ -65,6 +72,49 @@ TEST(Download, LimitCoversTheWholeBodyWhileBytesStillArrive)
     auto result = net::download(server.url("/stall"), std::chrono::seconds(2));
     ASSERT_FALSE(result);
     EXPECT_NE(result.message().find("Operation timed out"), std::string::npos) << result.message();
+}
+
+TEST(Download, TlsCertificatesAreVerified)
+{
+    if (std::system("command -v openssl > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the openssl command is not installed";
+    TestFolder folder;
+    std::string const key = (folder / "key.pem").string(), certificate = (folder / "cert.pem").string();
+    std::string const make_certificate = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
+        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + certificate + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(make_certificate.c_str()), 0);
+
+    // A free port: bind to 0, note it, let it go for the TLS server.
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    std::string const port = std::to_string(ntohs(address.sin_port));
+    ::close(probe);
+
+    std::string const accept = "127.0.0.1:" + port;
+    char const* argv[] = { "openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(), "-cert", certificate.c_str(),
+        "-key", key.c_str(), nullptr };
+    pid_t server = 0;
+    ASSERT_EQ(::posix_spawnp(&server, "openssl", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    std::string const url = "https://127.0.0.1:" + port + "/";
+    // Wait until it accepts connections; before that the client fails to connect.
+    Result<std::string> result = make_error("not tried");
+    for (int i = 0; i < 100; ++i) {
+        result = net::download(url);
+        if (result.message().find("Failed to connect") == std::string::npos && result.message().find("Couldn't connect") == std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+
+    // A self-signed certificate is not trusted: no exception for loopback or anything else.
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.message().find("SSL certificate problem"), std::string::npos) << result.message();
 }
 
 TEST(DownloadRemoteBytes, ReturnsEveryByteAsAnInteger)
