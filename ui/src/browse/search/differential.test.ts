@@ -45,3 +45,30 @@ describe("engine against the plain reference", () => {
     }
   });
 });
+
+describe("engine against the plain reference over a long list", () => {
+  // Long lists are searched through one joined text; this one is long enough for that.
+  const long = generateCatalog(6000, 3);
+  const longIndex = buildCategoryIndex(long.categories);
+  const textQueries = generateQueries(long, 400, 5).filter((criteria) => criteria.globalSearch.trim() || criteria.search.trim());
+
+  it("keeps and orders the same products for text searches", { timeout: 300_000 }, () => {
+    for (const criteria of textQueries.slice(0, 150)) {
+      expect(ids(filterAndSort(long.products, criteria, longIndex)), JSON.stringify(criteria)).toEqual(
+        ids(refFilterAndSort(long.products, criteria, long.categories)),
+      );
+    }
+  });
+
+  it("stays the same while a panel text is typed on and erased", { timeout: 300_000 }, () => {
+    for (const text of ["rf-10", "ab1", "filtro de", "x1"]) {
+      const typed = Array.from({ length: text.length }, (_, i) => text.slice(0, i + 1));
+      for (const search of [...typed, ...typed.reverse()]) {
+        const criteria = { ...textQueries[0], globalSearch: "", search, searchMode: "sku" as const, category: "", catalogo: "", montadora: "", modelo: "", ano: "" };
+        expect(ids(filterAndSort(long.products, criteria, longIndex)), search).toEqual(
+          ids(refFilterAndSort(long.products, criteria, long.categories)),
+        );
+      }
+    }
+  });
+});

@@ -2,7 +2,7 @@
 // answers. A keystroke then costs one pass over the list, and the top-bar search, which
 // changes only on submit, is not matched again while the panel text changes.
 import type { ProductRecord } from "../../data/catalog-records";
-import { matchesGlobal, matchesPanel, type TextQuery } from "./matching";
+import { joinedTextAnswers, matchesPanel, matchesToken, type TextQuery } from "./matching";
 import { productIndex, type ProductIndex } from "./product-index";
 import { FacetColumns } from "./facet-columns";
 
@@ -11,6 +11,7 @@ type Products = readonly ProductRecord[];
 interface ListCache {
   indexes: ProductIndex[];
   columns: FacetColumns | null;
+  joined: JoinedTexts | null;
   global: { text: string; matches: Uint8Array } | null;
   panel: { text: string; mode: string; global: string; matches: Uint8Array } | null;
 }
@@ -21,7 +22,7 @@ function cacheFor(products: Products): ListCache {
   let cache = caches.get(products);
   // Lists are treated as immutable; one that changed length in place starts afresh.
   if (!cache || cache.indexes.length !== products.length) {
-    cache = { indexes: products.map(productIndex), columns: null, global: null, panel: null };
+    cache = { indexes: products.map(productIndex), columns: null, joined: null, global: null, panel: null };
     caches.set(products, cache);
   }
   return cache;
@@ -37,15 +38,104 @@ export function listColumns(products: Products): FacetColumns {
   return cache.columns;
 }
 
+/**
+ * Every product's joined texts in one string, NUL between products. One search over it
+ * runs at the speed of a plain scan instead of paying a call per product, and a hit
+ * names its product through the start offsets.
+ */
+interface JoinedTexts {
+  text: string;
+  /** Start of each product's texts; the entry after the last is past the end. */
+  starts: Int32Array;
+  /** End of each product's code and title part. */
+  skuEnds: Int32Array;
+}
+
+// Below this many products a loop over the products is as quick and needs no copy.
+const JOINED_MINIMUM = 5000;
+// Looking at a few candidates one by one beats scanning the whole list.
+const CANDIDATE_SHARE = 16;
+
+function joinedFor(cache: ListCache): JoinedTexts | null {
+  if (cache.indexes.length < JOINED_MINIMUM) return null;
+  if (cache.joined) return cache.joined;
+  const { indexes } = cache;
+  const text = indexes.map((index) => index.anyText).join("\0");
+  const starts = new Int32Array(indexes.length + 1);
+  const skuEnds = new Int32Array(indexes.length);
+  let offset = 0;
+  for (let p = 0; p < indexes.length; p++) {
+    const index = indexes[p];
+    starts[p] = offset;
+    skuEnds[p] = offset + index.skuText.length;
+    // The product's own texts become views of the joined one, so it is held once.
+    const normalizedStart = index.anyText.length - index.normalizedText.length;
+    index.anyText = text.slice(offset, offset + index.anyText.length);
+    index.skuText = index.anyText.slice(0, index.skuText.length);
+    index.normalizedText = index.anyText.slice(normalizedStart);
+    offset += index.anyText.length + 1;
+  }
+  starts[indexes.length] = offset;
+  cache.joined = { text, starts, skuEnds };
+  return cache.joined;
+}
+
+/**
+ * Marks in `into` the candidates whose joined texts hold the term (only their code and
+ * title part when `skuOnly`). The term must hold no NUL.
+ */
+function scanJoined(joined: JoinedTexts, term: string, candidates: Uint8Array, into: Uint8Array, skuOnly: boolean) {
+  const { text, starts, skuEnds } = joined;
+  const last = starts.length - 2;
+  let product = 0;
+  let at = text.indexOf(term, 0);
+  while (at >= 0) {
+    while (starts[product + 1] <= at) product++;
+    // The first hit at or after a product's start is its first hit: a hit past the code
+    // and title part means none inside it.
+    if (candidates[product] && (!skuOnly || at < skuEnds[product])) into[product] = 1;
+    if (product >= last) break;
+    at = text.indexOf(term, starts[product + 1]);
+  }
+}
+
+function countOf(mask: Uint8Array): number {
+  let count = 0;
+  for (let i = 0; i < mask.length; i++) count += mask[i];
+  return count;
+}
+
+/** Keeps in `candidates` the products `keeps` accepts, by scan or one by one. */
+function narrow(
+  cache: ListCache,
+  candidates: Uint8Array,
+  term: string | null,
+  skuOnly: boolean,
+  keeps: (index: ProductIndex) => boolean,
+): Uint8Array {
+  const joined = term !== null ? joinedFor(cache) : null;
+  if (joined && countOf(candidates) * CANDIDATE_SHARE > candidates.length) {
+    const found = new Uint8Array(candidates.length);
+    scanJoined(joined, term!, candidates, found, skuOnly);
+    return found;
+  }
+  const { indexes } = cache;
+  for (let i = 0; i < indexes.length; i++) if (candidates[i] && !keeps(indexes[i])) candidates[i] = 0;
+  return candidates;
+}
+
 /** 1 for every product that passes both text searches of the query, else 0. */
 export function textMatches(products: Products, query: TextQuery): Uint8Array {
   const cache = cacheFor(products);
   const { indexes } = cache;
   if (!cache.global || cache.global.text !== query.global) {
-    const matches = new Uint8Array(indexes.length);
-    for (let i = 0; i < indexes.length; i++) {
-      matches[i] = !query.global || matchesGlobal(indexes[i], query) ? 1 : 0;
-    }
+    let matches: Uint8Array = new Uint8Array(indexes.length).fill(1);
+    query.tokens.forEach((token, position) => {
+      const plain = token.year === null && joinedTextAnswers(token.text);
+      matches = narrow(cache, matches, plain ? token.text : null, false, (index) =>
+        matchesToken(index, query, position),
+      );
+    });
     cache.global = { text: query.global, matches };
     cache.panel = null;
   }
@@ -58,10 +148,9 @@ export function textMatches(products: Products, query: TextQuery): Uint8Array {
   // only the products the shorter term kept need looking at.
   const narrowing =
     panel !== null && panel.mode === query.mode && panel.global === query.global && query.panel.includes(panel.text);
-  const matches = (narrowing ? panel.matches : cache.global.matches).slice();
-  for (let i = 0; i < indexes.length; i++) {
-    if (matches[i] && !matchesPanel(indexes[i], query)) matches[i] = 0;
-  }
+  const candidates = (narrowing ? panel.matches : cache.global.matches).slice();
+  const plain = query.mode === "sku" && joinedTextAnswers(query.panel);
+  const matches = narrow(cache, candidates, plain ? query.panel : null, true, (index) => matchesPanel(index, query));
   cache.panel = { text: query.panel, mode: query.mode, global: query.global, matches };
   return matches;
 }

@@ -52,6 +52,11 @@ function someHolds(texts: readonly string[], term: string): boolean {
 // may be reordered by the decomposition behind the normalised text.
 const NEEDS_EXACT_PATH = /[\0\p{M}]/u;
 
+/** Whether a term is answered by a plain search of the joined texts. */
+export function joinedTextAnswers(term: string): boolean {
+  return !NEEDS_EXACT_PATH.test(term);
+}
+
 function tokenMatches(index: ProductIndex, token: GlobalToken, codeQuery: boolean): boolean {
   if (token.year) {
     const year = token.year;
@@ -74,6 +79,11 @@ function panelMatches(index: ProductIndex, panel: string, mode: SearchMode): boo
       if (!panel.includes("\0")) return index.skuText.includes(panel);
       return index.code.includes(panel) || someHolds(index.titles, panel);
   }
+}
+
+/** One top-bar token against one product. */
+export function matchesToken(index: ProductIndex, query: TextQuery, token: number): boolean {
+  return tokenMatches(index, query.tokens[token], query.codeQuery);
 }
 
 export function matchesGlobal(index: ProductIndex, query: TextQuery): boolean {
