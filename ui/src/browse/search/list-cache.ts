@@ -11,7 +11,7 @@ type Products = readonly ProductRecord[];
 interface ListCache {
   indexes: ProductIndex[];
   columns: FacetColumns | null;
-  joined: JoinedTexts | null;
+  joined: { sku: JoinedTexts; rest: JoinedTexts } | null;
   global: { text: string; matches: Uint8Array } | null;
   panel: { text: string; mode: string; global: string; matches: Uint8Array } | null;
 }
@@ -39,61 +39,57 @@ export function listColumns(products: Products): FacetColumns {
 }
 
 /**
- * Every product's joined texts in one string, NUL between products. One search over it
- * runs at the speed of a plain scan instead of paying a call per product, and a hit
- * names its product through the start offsets.
+ * One part of every product's texts in one string, NUL between products. One search
+ * over it runs at the speed of a plain scan instead of paying a call per product, and
+ * a hit names its product through the start offsets.
  */
 interface JoinedTexts {
   text: string;
-  /** Start of each product's texts; the entry after the last is past the end. */
+  /** Start of each product's part; the entry after the last is past the end. */
   starts: Int32Array;
-  /** End of each product's code and title part. */
-  skuEnds: Int32Array;
 }
 
 // Below this many products a loop over the products is as quick and needs no copy.
 const JOINED_MINIMUM = 5000;
-// Looking at a few candidates one by one beats scanning the whole list.
-const CANDIDATE_SHARE = 16;
+// A scan reads every text of the list; looking at the candidates one by one reads only
+// theirs, which wins once typing has narrowed the list to under half.
+const CANDIDATE_SHARE = 2;
 
-function joinedFor(cache: ListCache): JoinedTexts | null {
-  if (cache.indexes.length < JOINED_MINIMUM) return null;
-  if (cache.joined) return cache.joined;
-  const { indexes } = cache;
-  const text = indexes.map((index) => index.anyText).join("\0");
+type Part = "skuText" | "restText";
+
+function join(indexes: ProductIndex[], part: Part): JoinedTexts {
+  const text = indexes.map((index) => index[part]).join("\0");
   const starts = new Int32Array(indexes.length + 1);
-  const skuEnds = new Int32Array(indexes.length);
   let offset = 0;
   for (let p = 0; p < indexes.length; p++) {
     const index = indexes[p];
+    const length = index[part].length;
     starts[p] = offset;
-    skuEnds[p] = offset + index.skuText.length;
-    // The product's own texts become views of the joined one, so it is held once.
-    const normalizedStart = index.anyText.length - index.normalizedText.length;
-    index.anyText = text.slice(offset, offset + index.anyText.length);
-    index.skuText = index.anyText.slice(0, index.skuText.length);
-    index.normalizedText = index.anyText.slice(normalizedStart);
-    offset += index.anyText.length + 1;
+    const normalizedStart = length - index.normalizedText.length;
+    // The product's own texts become views of the joined one, so they are held once.
+    index[part] = text.slice(offset, offset + length);
+    if (part === "restText") index.normalizedText = index.restText.slice(normalizedStart);
+    offset += length + 1;
   }
   starts[indexes.length] = offset;
-  cache.joined = { text, starts, skuEnds };
+  return { text, starts };
+}
+
+function joinedFor(cache: ListCache): { sku: JoinedTexts; rest: JoinedTexts } | null {
+  if (cache.indexes.length < JOINED_MINIMUM) return null;
+  cache.joined ??= { sku: join(cache.indexes, "skuText"), rest: join(cache.indexes, "restText") };
   return cache.joined;
 }
 
-/**
- * Marks in `into` the candidates whose joined texts hold the term (only their code and
- * title part when `skuOnly`). The term must hold no NUL.
- */
-function scanJoined(joined: JoinedTexts, term: string, candidates: Uint8Array, into: Uint8Array, skuOnly: boolean) {
-  const { text, starts, skuEnds } = joined;
+/** Marks in `into` the candidates whose joined part holds the term (which has no NUL). */
+function scanJoined(joined: JoinedTexts, term: string, candidates: Uint8Array, into: Uint8Array) {
+  const { text, starts } = joined;
   const last = starts.length - 2;
   let product = 0;
   let at = text.indexOf(term, 0);
   while (at >= 0) {
     while (starts[product + 1] <= at) product++;
-    // The first hit at or after a product's start is its first hit: a hit past the code
-    // and title part means none inside it.
-    if (candidates[product] && (!skuOnly || at < skuEnds[product])) into[product] = 1;
+    if (candidates[product]) into[product] = 1;
     if (product >= last) break;
     at = text.indexOf(term, starts[product + 1]);
   }
@@ -116,7 +112,8 @@ function narrow(
   const joined = term !== null ? joinedFor(cache) : null;
   if (joined && countOf(candidates) * CANDIDATE_SHARE > candidates.length) {
     const found = new Uint8Array(candidates.length);
-    scanJoined(joined, term!, candidates, found, skuOnly);
+    scanJoined(joined.sku, term!, candidates, found);
+    if (!skuOnly) scanJoined(joined.rest, term!, candidates, found);
     return found;
   }
   const { indexes } = cache;

@@ -63,7 +63,7 @@ function tokenMatches(index: ProductIndex, token: GlobalToken, codeQuery: boolea
     return index.applications.some((application) => yearFactsMatch(application.years, year));
   }
   const term = token.text;
-  if (!NEEDS_EXACT_PATH.test(term)) return index.anyText.includes(term);
+  if (!NEEDS_EXACT_PATH.test(term)) return index.skuText.includes(term) || index.restText.includes(term);
   if (someHolds(index.codeMatches, term) || someHolds(index.titles, term)) return true;
   if (index.normalizedText.includes(term)) return true;
   return !codeQuery && (index.applicationText.includes(term) || index.productText.includes(term));

@@ -88,14 +88,15 @@ export interface ProductIndex {
   sortTitle: string;
   sortCode: string;
   /**
-   * Code and title texts and the normalised text, joined by NUL; `skuText` is its
-   * start (code and titles). A term without NUL is found in a joined text exactly when
-   * one of the texts holds it, so one search replaces several. The product and
-   * application texts are left out: a term without combining marks found in them is
-   * also found in the normalised text, which keeps every character but the marks.
+   * The texts a top-bar token looks into, in two parts joined by NUL: code and titles
+   * (all the panel's SKU mode reads), then the other code texts and the normalised
+   * text. A term without NUL is found in a joined text exactly when one of its texts
+   * holds it, so one search replaces several. The product and application texts are
+   * left out: a term without combining marks found in them is also found in the
+   * normalised text, which keeps every character but the marks.
    */
-  anyText: string;
   skuText: string;
+  restText: string;
 }
 
 const indexes = new WeakMap<ProductRecord, ProductIndex>();
@@ -220,15 +221,14 @@ function buildProductIndex(product: ProductRecord): ProductIndex {
   // for "strong" or "li" does not find every product with a formatted description.
   const titles = lowerList([title, category, ...translations.map(stripMarkup)]);
   const lowerCode = lowerForm(code);
-  const skuPart = [lowerCode, ...titles].join("\0");
-  const skuLength = skuPart.length;
-  const anyText = [skuPart, ...codeMatches, normalized].join("\0");
+  const skuText = [lowerCode, ...titles].join("\0");
+  const restText = [...codeMatches, normalized].join("\0");
 
   return {
     productText,
     applicationText,
     // A view into the joined text rather than a second copy.
-    normalizedText: anyText.slice(anyText.length - normalized.length),
+    normalizedText: restText.slice(restText.length - normalized.length),
     code: lowerCode,
     codeMatches,
     codeScores,
@@ -251,8 +251,8 @@ function buildProductIndex(product: ProductRecord): ProductIndex {
     categoryIds: productCategoryIds(product),
     sortTitle: title,
     sortCode: code,
-    anyText,
-    skuText: anyText.slice(0, skuLength),
+    skuText,
+    restText,
   };
 }
 
