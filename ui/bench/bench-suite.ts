@@ -12,12 +12,17 @@ export interface Row {
   calls: number;
   median: number;
   p95: number;
+  /** Processor time of this process per call (Node only): the machine may be shared. */
+  cpuMedian: number | null;
+  cpuP95: number | null;
   refCalls: number;
   refMedian: number | null;
   kept: number;
 }
 
 const now = () => performance.now();
+const cpuUsage = (globalThis as { process?: { cpuUsage?: () => { user: number; system: number } } }).process?.cpuUsage;
+const cpuNow = cpuUsage ? () => { const used = cpuUsage(); return (used.user + used.system) / 1000; } : null;
 
 function percentile(sorted: number[], p: number): number {
   if (sorted.length === 0) return NaN;
@@ -73,19 +78,25 @@ export interface SuiteResult {
 export function runSuite(products: ProductRecord[], tree: CategoryNode[], options: SuiteOptions): SuiteResult {
   const started = now();
   prepareSearchIndexes(products);
+  // The first search of a long list also joins its texts and builds the facet columns.
+  filterAndSort(products, criteria({ search: "\u0001" }), buildCategoryIndex(tree));
+  facetOptions(products, criteria({ montadora: "\u0001" }), "", tree);
   const indexBuildMs = now() - started;
   const categoryIndex = buildCategoryIndex(tree);
   const year = new Date().getFullYear();
   const rows: Row[] = [];
   for (const { name, steps } of cases(products)) {
     const times: number[] = [];
+    const cpuTimes: number[] = [];
     let kept = 0;
     for (let round = 0; round < options.rounds; round++) {
       for (const step of steps) {
         const t0 = now();
+        const c0 = cpuNow?.() ?? 0;
         const list = filterAndSort(products, step, categoryIndex);
         facetOptions(products, step, step.globalSearch, tree, year);
         times.push(now() - t0);
+        if (cpuNow) cpuTimes.push(cpuNow() - c0);
         kept = list.length;
       }
     }
@@ -98,12 +109,15 @@ export function runSuite(products: ProductRecord[], tree: CategoryNode[], option
       refTimes.push(now() - t0);
     }
     times.sort((a, b) => a - b);
+    cpuTimes.sort((a, b) => a - b);
     refTimes.sort((a, b) => a - b);
     rows.push({
       name,
       calls: times.length,
       median: percentile(times, 0.5),
       p95: percentile(times, 0.95),
+      cpuMedian: cpuNow ? percentile(cpuTimes, 0.5) : null,
+      cpuP95: cpuNow ? percentile(cpuTimes, 0.95) : null,
       refCalls: refTimes.length,
       refMedian: refTimes.length ? percentile(refTimes, 0.5) : null,
       kept,

@@ -59,10 +59,12 @@ const fmt = (value) => (value === null || Number.isNaN(value) ? "—" : value.to
 
 function printResult(where, source, result) {
   console.log(`\n## ${where}: ${result.products} products (${source}); index build ${fmt(result.indexBuildMs)} ms`);
-  console.log("| case | calls | median ms | p95 ms | kept | reference median ms (calls) |");
-  console.log("|---|---:|---:|---:|---:|---:|");
+  console.log("| case | calls | median ms | p95 ms | CPU median ms | CPU p95 ms | kept | reference median ms (calls) |");
+  console.log("|---|---:|---:|---:|---:|---:|---:|---:|");
   for (const row of result.rows) {
-    console.log(`| ${row.name} | ${row.calls} | ${fmt(row.median)} | ${fmt(row.p95)} | ${row.kept} | ${fmt(row.refMedian)} (${row.refCalls}) |`);
+    console.log(
+      `| ${row.name} | ${row.calls} | ${fmt(row.median)} | ${fmt(row.p95)} | ${fmt(row.cpuMedian)} | ${fmt(row.cpuP95)} | ${row.kept} | ${fmt(row.refMedian)} (${row.refCalls}) |`,
+    );
   }
 }
 
