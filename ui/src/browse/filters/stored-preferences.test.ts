@@ -1,7 +1,9 @@
+import { act, renderHook } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { addRecentSearch, clearRecentSearches, readRecentSearches, recentSearchesKey } from "./recent-searches";
 import { readSortField, SORT_FIELD_KEY, writeSortField } from "./sort-preference";
 import { readFilters } from "./catalog-filters";
+import { useRecentSearches } from "./use-recent-searches";
 
 beforeEach(() => localStorage.clear());
 
@@ -69,5 +71,21 @@ describe("recent searches", () => {
     clearRecentSearches("rodaforte");
     expect(localStorage.getItem(key)).toBeNull();
     expect(readRecentSearches("outra")).toEqual(["gol"]);
+  });
+});
+
+describe("recent searches hook", () => {
+  it("adds, clears and follows the company", () => {
+    localStorage.setItem(recentSearchesKey("outra"), JSON.stringify(["gol"]));
+    const { result, rerender } = renderHook(({ slug }) => useRecentSearches(slug), { initialProps: { slug: "rodaforte" } });
+    expect(result.current.entries).toEqual([]);
+    act(() => result.current.add(" filtro "));
+    act(() => result.current.add("polo"));
+    expect(result.current.entries).toEqual(["polo", "filtro"]);
+    rerender({ slug: "outra" });
+    expect(result.current.entries).toEqual(["gol"]);
+    act(() => result.current.clear());
+    expect(result.current.entries).toEqual([]);
+    expect(readRecentSearches("rodaforte")).toEqual(["polo", "filtro"]);
   });
 });
