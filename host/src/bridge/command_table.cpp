@@ -29,14 +29,15 @@ Result<Json> run_handler(Handler const& handler, Args const& args)
     }
 }
 
-Reply make_reply(Result<Json> const& result)
+Reply make_reply(Result<Json> result)
 {
     if (!result)
         return Reply { Reply::Kind::Failure, result.message() };
-    auto const& value = result.value();
+    auto& value = result.value();
+    // Text results (a whole catalogue snapshot) are moved out, never copied.
     if (value.is_string())
-        return Reply { Reply::Kind::Text, value.get<std::string>() };
-    // Invalid UTF-8 never reaches here unchecked: replace rather than throw.
+        return Reply { Reply::Kind::Text, std::move(value.get_ref<std::string&>()) };
+    // Invalid UTF-8 never reaches the page: replace rather than throw.
     return Reply { Reply::Kind::Json, value.dump(-1, ' ', false, Json::error_handler_t::replace) };
 }
 

@@ -69,6 +69,6 @@ private:
 
 // Runs a handler, turning any escaped exception into an error text.
 Result<Json> run_handler(Handler const& handler, Args const& args);
-Reply make_reply(Result<Json> const& result);
+Reply make_reply(Result<Json> result);
 
 } // namespace zelvo::bridge

@@ -199,3 +199,16 @@ TEST(Dispatch, HandlesAHugeArgument)
     ASSERT_EQ(reply.kind, Reply::Kind::Text);
     EXPECT_EQ(reply.body.size(), key.size() + 9);
 }
+
+TEST(Dispatch, InvalidUtf8InAResultStillGivesValidJson)
+{
+    CommandTable table;
+    table.add("relay", RunsOn::MainThread, [](Args const&) -> Result<Json> {
+        return Json { { "status", 200 }, { "body", std::string("ok \xff\xfe end") } };
+    });
+    WorkerPool pool(1);
+    Dispatcher dispatcher(table, pool, [](std::function<void()> task) { task(); });
+    auto reply = dispatch_sync(dispatcher, "relay", "{}");
+    ASSERT_EQ(reply.kind, Reply::Kind::Json);
+    EXPECT_EQ(Json::parse(reply.body)["body"], "ok \xEF\xBF\xBD\xEF\xBF\xBD end");
+}
