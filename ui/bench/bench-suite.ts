@@ -12,6 +12,8 @@ export interface Row {
   calls: number;
   median: number;
   p95: number;
+  /** The case's first call, which also builds what later calls reuse (such as a sort order). */
+  first: number;
   /** Processor time of this process per call (Node only): the machine may be shared. */
   cpuMedian: number | null;
   cpuP95: number | null;
@@ -89,6 +91,12 @@ export function runSuite(products: ProductRecord[], tree: CategoryNode[], option
     const times: number[] = [];
     const cpuTimes: number[] = [];
     let kept = 0;
+    const t0 = now();
+    for (const step of steps) {
+      filterAndSort(products, step, categoryIndex);
+      facetOptions(products, step, step.globalSearch, tree, year);
+    }
+    const first = (now() - t0) / steps.length;
     for (let round = 0; round < options.rounds; round++) {
       for (const step of steps) {
         const t0 = now();
@@ -114,6 +122,7 @@ export function runSuite(products: ProductRecord[], tree: CategoryNode[], option
     rows.push({
       name,
       calls: times.length,
+      first,
       median: percentile(times, 0.5),
       p95: percentile(times, 0.95),
       cpuMedian: cpuNow ? percentile(cpuTimes, 0.5) : null,

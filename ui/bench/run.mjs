@@ -3,7 +3,7 @@
 // in Node and in Chromium. Prints a table; nothing here passes or fails on time.
 //
 //   node bench/run.mjs [--sizes 20000,100000] [--data DIR] [--catalog-server PATH]
-//                      [--no-browser] [--rounds N] [--reference-rounds N]
+//                      [--no-browser | --browser-only] [--rounds N] [--reference-rounds N]
 //
 // --data DIR reads DIR/products-<size>.json (the stand-in's products answer) and
 // DIR/categories.json. --catalog-server PATH first writes missing files there with the
@@ -28,6 +28,7 @@ const dataDir = option("data", catalogServer ? join(outDir, "data") : null);
 const rounds = Number(option("rounds", "5"));
 const referenceRoundsOption = option("reference-rounds", null);
 const withBrowser = !process.argv.includes("--no-browser");
+const withNode = !process.argv.includes("--browser-only");
 
 async function bundle() {
   for (const format of ["es", "iife"]) {
@@ -59,11 +60,11 @@ const fmt = (value) => (value === null || Number.isNaN(value) ? "—" : value.to
 
 function printResult(where, source, result) {
   console.log(`\n## ${where}: ${result.products} products (${source}); index build ${fmt(result.indexBuildMs)} ms`);
-  console.log("| case | calls | median ms | p95 ms | CPU median ms | CPU p95 ms | kept | reference median ms (calls) |");
-  console.log("|---|---:|---:|---:|---:|---:|---:|---:|");
+  console.log("| case | first call ms | calls | median ms | p95 ms | CPU median ms | CPU p95 ms | kept | reference median ms (calls) |");
+  console.log("|---|---:|---:|---:|---:|---:|---:|---:|---:|");
   for (const row of result.rows) {
     console.log(
-      `| ${row.name} | ${row.calls} | ${fmt(row.median)} | ${fmt(row.p95)} | ${fmt(row.cpuMedian)} | ${fmt(row.cpuP95)} | ${row.kept} | ${fmt(row.refMedian)} (${row.refCalls}) |`,
+      `| ${row.name} | ${fmt(row.first)} | ${row.calls} | ${fmt(row.median)} | ${fmt(row.p95)} | ${fmt(row.cpuMedian)} | ${fmt(row.cpuP95)} | ${row.kept} | ${fmt(row.refMedian)} (${row.refCalls}) |`,
     );
   }
 }
@@ -84,7 +85,7 @@ await bundle();
 const suite = await import(pathToFileURL(join(outDir, "bench-suite.es.js")).href);
 const referenceRounds = (size) => Number(referenceRoundsOption ?? (size > 50000 ? 1 : 3));
 
-for (const size of sizes) {
+for (const size of withNode ? sizes : []) {
   const catalog = loadCatalog(size, suite.generateCatalog);
   const result = suite.runSuite(catalog.products, catalog.categories, { rounds, referenceRounds: referenceRounds(size) });
   printResult("Node " + process.version, catalog.source, result);

@@ -16,6 +16,9 @@ export function termScore(text: string, term: string): number | null {
 export function bestScore(texts: readonly string[], term: string): number {
   let best = Infinity;
   for (const text of texts) {
+    // A longer text scores at least 10 plus the extra length: no need to search it
+    // when that cannot beat what is already found (long descriptions, mostly).
+    if (text.length > term.length && best <= 10 + text.length - term.length) continue;
     const score = termScore(text, term);
     if (score !== null && score < best) best = score;
   }
