@@ -70,8 +70,10 @@ export function facetOptions(
 ): FacetOptions {
   const categories = Array.isArray(tree) ? tree : [];
   const query = textQuery(globalSearch, filters.search, filters.searchMode);
-  // A top-bar search of stop words only keeps every product, like none at all.
-  const searching = query.panel !== "" || query.tokens.length > 0;
+  // A top-bar search of stop words only keeps every product, like none at all; so does
+  // a text every product holds (the first letters of a shared code prefix).
+  const texts = query.panel !== "" || query.tokens.length > 0 ? textMatches(products, query) : null;
+  const searching = texts !== null && texts.indexOf(0) >= 0;
   const facets = facetQuery(filters, categoryIndexOf(categories));
 
   // Without a text search the options depend on the facets alone; users come back to
@@ -90,12 +92,11 @@ export function facetOptions(
   const modelTexts = new FirstSpellings(columns.keyCount);
   const years = new YearCollector(currentYear);
   const usedCategories = new Uint8Array(columns.categoryNames.length);
-  const texts = searching ? textMatches(products, query) : null;
   const { applicationStart, applications, makerKey, modelKey, yearOf, brandStart, brandKey, brands } = columns;
   const pickModels = selection.maker !== null;
 
   for (let p = 0; p < products.length; p++) {
-    if (texts && !texts[p]) continue;
+    if (searching && !texts[p]) continue;
     const inCategory = selection.inCategory(p);
     const inBrand = selection.inBrand(p);
     const fitsAll = selection.hasApplication(p, Parts.All);
