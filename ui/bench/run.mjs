@@ -95,7 +95,7 @@ if (withBrowser) {
   const { chromium } = await import("playwright-core");
   const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-    args: ["--no-sandbox", "--disable-gpu", "--js-flags=--max-old-space-size=8192"],
+    args: ["--no-sandbox", "--disable-gpu", "--js-flags=--max-old-space-size=3800"],
   });
   try {
     const page = await browser.newPage();
