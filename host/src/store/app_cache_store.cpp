@@ -93,6 +93,9 @@ Result<std::shared_ptr<AppCacheStore>> AppCacheStore::open(std::filesystem::path
 {
     auto db = TRY(Database::open(database_file));
     TRY_VOID(db.execute(kCreateTable));
+    // Replaced values (legacy plain texts above all) must not linger in free pages, whatever
+    // the SQLite build's default.
+    TRY_VOID(db.execute("PRAGMA secure_delete = ON"));
     std::shared_ptr<AppCacheStore> store(new AppCacheStore(std::move(db), database_file, std::move(credentials)));
     TRY_VOID(store->seal_legacy_values());
     return store;
