@@ -17,6 +17,9 @@ export interface Row {
   /** Processor time of this process per call (Node only): the machine may be shared. */
   cpuMedian: number | null;
   cpuP95: number | null;
+  /** Facet options alone: what follows every keystroke before the panel's debounce. */
+  facetsMedian: number;
+  facetsP95: number;
   refCalls: number;
   refMedian: number | null;
   kept: number;
@@ -90,6 +93,7 @@ export function runSuite(products: ProductRecord[], tree: CategoryNode[], option
   for (const { name, steps } of cases(products)) {
     const times: number[] = [];
     const cpuTimes: number[] = [];
+    const facetTimes: number[] = [];
     let kept = 0;
     const t0 = now();
     for (const step of steps) {
@@ -102,7 +106,9 @@ export function runSuite(products: ProductRecord[], tree: CategoryNode[], option
         const t0 = now();
         const c0 = cpuNow?.() ?? 0;
         const list = filterAndSort(products, step, categoryIndex);
+        const f0 = now();
         facetOptions(products, step, step.globalSearch, tree, year);
+        facetTimes.push(now() - f0);
         times.push(now() - t0);
         if (cpuNow) cpuTimes.push(cpuNow() - c0);
         kept = list.length;
@@ -118,6 +124,7 @@ export function runSuite(products: ProductRecord[], tree: CategoryNode[], option
     }
     times.sort((a, b) => a - b);
     cpuTimes.sort((a, b) => a - b);
+    facetTimes.sort((a, b) => a - b);
     refTimes.sort((a, b) => a - b);
     rows.push({
       name,
@@ -127,6 +134,8 @@ export function runSuite(products: ProductRecord[], tree: CategoryNode[], option
       p95: percentile(times, 0.95),
       cpuMedian: cpuNow ? percentile(cpuTimes, 0.5) : null,
       cpuP95: cpuNow ? percentile(cpuTimes, 0.95) : null,
+      facetsMedian: percentile(facetTimes, 0.5),
+      facetsP95: percentile(facetTimes, 0.95),
       refCalls: refTimes.length,
       refMedian: refTimes.length ? percentile(refTimes, 0.5) : null,
       kept,

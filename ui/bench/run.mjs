@@ -60,11 +60,13 @@ const fmt = (value) => (value === null || Number.isNaN(value) ? "—" : value.to
 
 function printResult(where, source, result) {
   console.log(`\n## ${where}: ${result.products} products (${source}); index build ${fmt(result.indexBuildMs)} ms`);
-  console.log("| case | first call ms | calls | median ms | p95 ms | CPU median ms | CPU p95 ms | kept | reference median ms (calls) |");
-  console.log("|---|---:|---:|---:|---:|---:|---:|---:|---:|");
+  console.log(
+    "| case | first call ms | calls | median ms | p95 ms | CPU median ms | CPU p95 ms | facets median ms | facets p95 ms | kept | reference median ms (calls) |",
+  );
+  console.log("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
   for (const row of result.rows) {
     console.log(
-      `| ${row.name} | ${fmt(row.first)} | ${row.calls} | ${fmt(row.median)} | ${fmt(row.p95)} | ${fmt(row.cpuMedian)} | ${fmt(row.cpuP95)} | ${row.kept} | ${fmt(row.refMedian)} (${row.refCalls}) |`,
+      `| ${row.name} | ${fmt(row.first)} | ${row.calls} | ${fmt(row.median)} | ${fmt(row.p95)} | ${fmt(row.cpuMedian)} | ${fmt(row.cpuP95)} | ${fmt(row.facetsMedian)} | ${fmt(row.facetsP95)} | ${row.kept} | ${fmt(row.refMedian)} (${row.refCalls}) |`,
     );
   }
 }
