@@ -113,8 +113,11 @@ after(async () => {
 test("the generated company icon is on the real window", async () => {
   const { driver } = app;
   const title = `company-icon-e2e-${process.pid}`;
-  await invokeInPage(driver, "plugin:window|set_title", { title });
-  const id = await waitFor(() => windowIdByTitle(title), "the program's window");
+  // The page sets its own title once its start-up resolves; set ours until it sticks.
+  const id = await waitFor(async () => {
+    await invokeInPage(driver, "plugin:window|set_title", { title });
+    return windowIdByTitle(title);
+  }, "the program's window");
 
   const result = await invokeInPage(driver, "refresh_company_icon", {
     iconPath: join(sandbox.root, "icon.png"),

@@ -1,7 +1,7 @@
 // End-to-end harness: runs the real program under WebKitWebDriver and drives its window.
 // The caller is expected to run inside scripts/with-desktop-session (Xvfb, D-Bus, keyring).
 import { spawn } from "node:child_process";
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
@@ -68,7 +68,8 @@ export function installProgram(sandbox) {
 }
 
 export function removeSandbox(sandbox) {
-  rmSync(sandbox.root, { recursive: true, force: true });
+  // The program's web processes may still be writing their caches for a moment after it ends.
+  rmSync(sandbox.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }
 
 /**
@@ -88,6 +89,8 @@ export async function launchProgram(options = {}) {
     APPDATA: sandbox.appData,
     LOCALAPPDATA: sandbox.localAppData,
     XDG_CACHE_HOME: sandbox.cacheHome,
+    // Nothing for the GPU shader cache to write into the sandbox after the program ends.
+    MESA_SHADER_CACHE_DISABLE: "true",
     ...(options.env ?? {}),
   };
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
@@ -115,9 +118,23 @@ export async function launchProgram(options = {}) {
       // the program may already have ended
     }
     driverProcess.kill();
+    // Wait for the program itself to end, so the next start never meets this one.
+    await waitFor(() => !programRunning(program), "the program to end", 15000).catch(() => {});
     if (!options.sandbox) removeSandbox(sandbox);
   };
   return { driver, stop, sandbox, log: () => driverLog };
+}
+
+function programRunning(program) {
+  for (const pid of readdirSync("/proc")) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`) === program) return true;
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return false;
 }
 
 /** Waits until the page has loaded and the bridge is there. */
