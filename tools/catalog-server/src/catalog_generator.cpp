@@ -612,7 +612,7 @@ Json CatalogGenerator::product(std::size_t index) const
     translations["portuguese"] = { { "titulo", title }, { "descricao", product["texto"] }, { "categorias", categories_pt } };
     if (!rng.chance(100)) {
         translations["english"] = { { "titulo", english_title },
-            { "descricao", "<p><strong>" + english_title + "</strong> built to the vehicle's original specification.</p>" },
+            { "descricao", "<p><strong>" + english_title + "</strong> made to the vehicle's original standard.</p>" },
             { "categorias", Json::array({ { { "id_categoria", leaf->id }, { "nome", leaf->english }, { "slug", slugify(leaf->english) } } }) } };
     }
     if (!rng.chance(150)) {
