@@ -446,9 +446,12 @@ export interface YearsReading {
   to: number | null;
 }
 
-/** The four-digit numbers of a clean years text (longer digit runs are not years). */
+/**
+ * The four-digit numbers of a clean years text: every run of four digits, left to right
+ * without overlap (the same reading the search's year rule uses).
+ */
 export function yearNumbers(clean: string): number[] {
-  return Array.from(clean.matchAll(/(?<!\d)\d{4}(?!\d)/g), (match) => Number(match[0]));
+  return Array.from(clean.matchAll(/\d{4}/g), (match) => Number(match[0]));
 }
 
 export function isOpenEndedYears(clean: string): boolean {
