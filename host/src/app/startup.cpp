@@ -59,24 +59,17 @@ std::optional<fs::path> window_state_file()
     return *roaming / kAppIdentifier / kWindowStateFileName;
 }
 
-// Services of the shell, registered in this order before anything else happens.
+// Services of the shell, set up in this order before anything else happens: window-state
+// memory, native dialogs, the self-updater, the opener and process control. Only the first
+// carries state here; dialogs, opener (see opener_allows) and process control are commands of
+// the bridge, and the updater reads its feed and key from the build settings when it runs.
 struct ShellServices {
-    std::optional<fs::path> window_state_file; // window-state memory
-    // Native dialogs need no configuration; the save dialog lives behind the platform layer.
-    std::string update_feed_url;               // self-updater
-    std::string updater_public_key;
-    char const* opener_pattern { nullptr };    // opener (see opener_allows)
-    bool process_control { true };             // exit and restart
+    std::optional<fs::path> window_state_file;
 };
 
 ShellServices register_shell_services()
 {
-    ShellServices services;
-    services.window_state_file = window_state_file();
-    services.update_feed_url = settings::kUpdateFeedUrl;
-    services.updater_public_key = settings::kUpdaterPublicKey;
-    services.opener_pattern = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
-    return services;
+    return ShellServices { window_state_file() };
 }
 
 } // namespace
