@@ -13,6 +13,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -48,22 +49,31 @@ std::vector<std::string>& saved_arguments()
     return arguments;
 }
 
-std::string read_stream_fully(GInputStream* stream)
+// Reads a request body into one buffer sized from its announced length, so a large
+// argument (a catalogue snapshot) is not copied through a growing stream.
+std::string read_stream_fully(GInputStream* raw_stream, std::size_t expected_size)
 {
+    std::unique_ptr<GInputStream, GObjectDeleter> stream(raw_stream);
     if (!stream)
         return {};
-    std::unique_ptr<GOutputStream, GObjectDeleter> sink(g_memory_output_stream_new_resizable());
-    GError* raw_error = nullptr;
-    g_output_stream_splice(sink.get(), stream,
-        static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-        nullptr, &raw_error);
-    GErrorPtr error(raw_error);
-    if (error)
-        return {};
-    auto* memory = G_MEMORY_OUTPUT_STREAM(sink.get());
-    auto const* data = static_cast<char const*>(g_memory_output_stream_get_data(memory));
-    auto size = g_memory_output_stream_get_data_size(memory);
-    return std::string(data ? data : "", size);
+    constexpr std::size_t kChunk = 1 << 20;
+    constexpr std::size_t kLargestReservation = std::size_t(1) << 30;
+    std::string body;
+    body.reserve(std::min(expected_size, kLargestReservation) + kChunk);
+    for (;;) {
+        auto filled = body.size();
+        body.resize(filled + kChunk);
+        gsize got = 0;
+        GError* raw_error = nullptr;
+        gboolean ok = g_input_stream_read_all(stream.get(), body.data() + filled, kChunk, &got, nullptr, &raw_error);
+        GErrorPtr error(raw_error);
+        body.resize(filled + got);
+        if (!ok)
+            return {};
+        if (got < kChunk)
+            break;
+    }
+    return body;
 }
 
 void finish_request(WebKitURISchemeRequest* request, SchemeResponse response)
@@ -358,7 +368,10 @@ private:
                 return std::nullopt;
             return std::string(value);
         };
-        incoming.read_body = [request]() { return read_stream_fully(webkit_uri_scheme_request_get_http_body(request)); };
+        incoming.read_body = [request, headers]() {
+            auto expected = headers ? soup_message_headers_get_content_length(headers) : 0;
+            return read_stream_fully(webkit_uri_scheme_request_get_http_body(request), static_cast<std::size_t>(std::max<goffset>(expected, 0)));
+        };
 
         g_object_ref(request);
         std::shared_ptr<WebKitURISchemeRequest> held(request, [](WebKitURISchemeRequest* r) { g_object_unref(r); });
