@@ -44,7 +44,6 @@ class CommandTable {
 public:
     void add(std::string name, RunsOn runs_on, Handler handler);
     Command const* find(std::string_view name) const;
-    bool contains(std::string_view name) const { return find(name) != nullptr; }
 
 private:
     std::map<std::string, Command, std::less<>> m_commands;

@@ -114,7 +114,4 @@ Result<void> open_in_default_program(std::string const& url);
 // Replaces the running process with a fresh start of the same executable and arguments.
 Result<void> restart_process();
 
-// True when there is a display to open a window on.
-bool has_display();
-
 } // namespace zelvo::platform

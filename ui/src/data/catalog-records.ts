@@ -175,25 +175,6 @@ export interface CatalogSnapshot {
   totalProducts: number;
 }
 
-/** Member names of the extra keyword texts, searched but never shown. */
-export const EXTRA_KEYWORD_MEMBERS = [
-  "tags",
-  "marcadores",
-  "palavra_chave",
-  "palavras_chave",
-  "keywords",
-  "keyword",
-  "termos",
-  "termos_busca",
-  "search_terms",
-  "como_funciona",
-  "equivalenciashow",
-  "codigos_antigos",
-  "relacionados",
-  "acompanha",
-  "opcionais",
-] as const;
-
 export const APPLICATION_DEFAULT_CLASS = "Leve";
 export const APPLICATION_DEFAULT_TYPE = "CARROS";
 export const ZAP_DEFAULT_COLOR = "#25D366";

@@ -465,13 +465,4 @@ Result<void> restart_process()
     return make_error(std::string("não foi possível reiniciar: ") + std::strerror(errno));
 }
 
-bool has_display()
-{
-    auto set = [](char const* name) {
-        char const* value = std::getenv(name);
-        return value && *value;
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
 } // namespace zelvo::platform
