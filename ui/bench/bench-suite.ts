@@ -71,6 +71,8 @@ function cases(products: ProductRecord[]): Case[] {
 export interface SuiteOptions {
   rounds: number;
   referenceRounds: number;
+  /** Runs only the cases whose name this pattern finds. */
+  only?: string | null;
 }
 
 export interface SuiteResult {
@@ -82,15 +84,14 @@ export interface SuiteResult {
 /** Times filter-and-sort plus facet options per keystroke, for the engine and the reference. */
 export function runSuite(products: ProductRecord[], tree: CategoryNode[], options: SuiteOptions): SuiteResult {
   const started = now();
+  // What the program does in idle time after a snapshot loads.
   prepareSearchIndexes(products);
-  // The first search of a long list also joins its texts and builds the facet columns.
-  filterAndSort(products, criteria({ search: "\u0001" }), buildCategoryIndex(tree));
-  facetOptions(products, criteria({ montadora: "\u0001" }), "", tree);
   const indexBuildMs = now() - started;
   const categoryIndex = buildCategoryIndex(tree);
   const year = new Date().getFullYear();
   const rows: Row[] = [];
-  for (const { name, steps } of cases(products)) {
+  const only = options.only ? new RegExp(options.only, "i") : null;
+  for (const { name, steps } of cases(products).filter((entry) => !only || only.test(entry.name))) {
     const times: number[] = [];
     const cpuTimes: number[] = [];
     const facetTimes: number[] = [];

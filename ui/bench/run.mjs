@@ -4,6 +4,7 @@
 //
 //   node bench/run.mjs [--sizes 20000,100000] [--data DIR] [--catalog-server PATH]
 //                      [--no-browser | --browser-only] [--rounds N] [--reference-rounds N]
+//                      [--cases PATTERN]
 //
 // --data DIR reads DIR/products-<size>.json (the stand-in's products answer) and
 // DIR/categories.json. --catalog-server PATH first writes missing files there with the
@@ -27,6 +28,7 @@ const catalogServer = option("catalog-server", null);
 const dataDir = option("data", catalogServer ? join(outDir, "data") : null);
 const rounds = Number(option("rounds", "5"));
 const referenceRoundsOption = option("reference-rounds", null);
+const only = option("cases", null);
 const withBrowser = !process.argv.includes("--no-browser");
 const withNode = !process.argv.includes("--browser-only");
 
@@ -89,7 +91,7 @@ const referenceRounds = (size) => Number(referenceRoundsOption ?? (size > 50000 
 
 for (const size of withNode ? sizes : []) {
   const catalog = loadCatalog(size, suite.generateCatalog);
-  const result = suite.runSuite(catalog.products, catalog.categories, { rounds, referenceRounds: referenceRounds(size) });
+  const result = suite.runSuite(catalog.products, catalog.categories, { rounds, referenceRounds: referenceRounds(size), only });
   printResult("Node " + process.version, catalog.source, result);
 }
 
@@ -113,7 +115,7 @@ if (withBrowser) {
     const version = await page.evaluate(() => navigator.userAgent.match(/Chrome\/[\d.]+/)?.[0] ?? "Chromium");
     for (const size of sizes) {
       const result = await page.evaluate(
-        async ({ size, fromFiles, rounds, referenceRounds }) => {
+        async ({ size, fromFiles, rounds, referenceRounds, only }) => {
           const bench = globalThis.ZelvoBench;
           let catalog;
           if (fromFiles) {
@@ -123,9 +125,9 @@ if (withBrowser) {
           } else {
             catalog = bench.generateCatalog(size);
           }
-          return bench.runSuite(catalog.products, catalog.categories, { rounds, referenceRounds });
+          return bench.runSuite(catalog.products, catalog.categories, { rounds, referenceRounds, only });
         },
-        { size, fromFiles: Boolean(dataDir), rounds, referenceRounds: referenceRounds(size) },
+        { size, fromFiles: Boolean(dataDir), rounds, referenceRounds: referenceRounds(size), only },
       );
       printResult(version, dataDir ? join(dataDir, `products-${size}.json`) : "generated", result);
     }

@@ -60,6 +60,23 @@ describe("engine against the plain reference over a long list", () => {
     }
   });
 
+  it("ranks broad searches that keep most of the list the same", { timeout: 300_000 }, () => {
+    // Terms most products hold are matched and scored along the joined texts.
+    const base = { ...textQueries[0], category: "", catalogo: "", montadora: "", modelo: "", ano: "" };
+    for (const term of ["a", "o", "r", "1", "rf", "ar", "-", "fil"]) {
+      for (const sortField of ["access", "code"] as const) {
+        for (const criteria of [
+          { ...base, sortField, globalSearch: term, search: "" },
+          { ...base, sortField, globalSearch: "", search: term, searchMode: "sku" as const },
+          { ...base, sortField, globalSearch: "a", search: term, searchMode: "sku" as const },
+        ]) {
+          const expected = ids(refFilterAndSort(long.products, criteria, long.categories));
+          expect(ids(filterAndSort(long.products, criteria, longIndex)), JSON.stringify(criteria)).toEqual(expected);
+        }
+      }
+    }
+  });
+
   it("stays the same while a panel text is typed on and erased", { timeout: 300_000 }, () => {
     for (const text of ["rf-10", "ab1", "filtro de", "x1"]) {
       const typed = Array.from({ length: text.length }, (_, i) => text.slice(0, i + 1));

@@ -1,10 +1,9 @@
 // The search engine as the screens use it: pure functions over the product list.
-export { filterAndSort } from "./filter-and-sort";
+export { filterAndSort, prepareSearchIndexes } from "./filter-and-sort";
 export { buildCategoryIndex, pruneCategoryTree } from "./categories";
 export { facetOptions, invalidateFilters, type FacetOptions } from "./facets";
 export { highlightModel, isHighlightedModel } from "./highlight";
 export { tokenize } from "./tokens";
-export { prepareSearchIndexes } from "./product-index";
 export { looseEqual, cleanForm, tokenNormalForm } from "./text-forms";
 export { buildOptionList } from "./option-list";
 export { yearMatches } from "./year-rule";

@@ -195,22 +195,26 @@ export class FacetSelection {
   }
 }
 
-/** The option-list builder over key ids: the first spelling met of each key. */
+/**
+ * The option-list builder over key ids: which entry first carried each key. Only the
+ * ids are read per entry; the spellings of the few first ones are read at the end.
+ */
 export class FirstSpellings {
   private readonly seen: Uint8Array;
-  private readonly spellings: string[] = [];
+  private readonly firsts: number[] = [];
 
   constructor(keyCount: number) {
     this.seen = new Uint8Array(keyCount);
   }
 
-  add(key: number, spelling: string): void {
+  /** Notes entry `at` when its key (-1 for none) is met for the first time. */
+  add(key: number, at: number): void {
     if (key < 0 || this.seen[key]) return;
     this.seen[key] = 1;
-    this.spellings.push(spelling);
+    this.firsts.push(at);
   }
 
-  get texts(): readonly string[] {
-    return this.spellings;
+  texts(spelling: (at: number) => string): string[] {
+    return this.firsts.map(spelling);
   }
 }

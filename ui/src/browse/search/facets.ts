@@ -14,15 +14,21 @@ import { yearSpan, type YearFacts } from "./year-rule";
  * every application with that text, so each is spread over the years once.
  */
 class YearCollector {
-  private readonly seen = new Set<YearFacts>();
+  private readonly seen: Uint8Array;
   private readonly marked = new Uint8Array(10000);
 
-  constructor(private readonly currentYear: number) {}
+  constructor(
+    private readonly readings: readonly YearFacts[],
+    private readonly currentYear: number,
+  ) {
+    this.seen = new Uint8Array(readings.length);
+  }
 
-  add(years: YearFacts): void {
-    if (this.seen.has(years)) return;
-    this.seen.add(years);
-    const span = yearSpan(years, this.currentYear);
+  /** Adds the years of the reading with this id. */
+  add(id: number): void {
+    if (this.seen[id]) return;
+    this.seen[id] = 1;
+    const span = yearSpan(this.readings[id], this.currentYear);
     if (span) this.marked.fill(1, span[0], span[1] + 1);
   }
 
@@ -90,7 +96,7 @@ export function facetOptions(
   const makerTexts = new FirstSpellings(columns.keyCount);
   const brandTexts = new FirstSpellings(columns.keyCount);
   const modelTexts = new FirstSpellings(columns.keyCount);
-  const years = new YearCollector(currentYear);
+  const years = new YearCollector(columns.years, currentYear);
   const usedCategories = new Uint8Array(columns.categoryNames.length);
   const { applicationStart, applications, makerKey, modelKey, yearOf, brandStart, brandKey, brands } = columns;
   const pickModels = selection.maker !== null;
@@ -105,30 +111,30 @@ export function facetOptions(
     }
     if (!inCategory) continue;
     if (fitsAll) {
-      for (let i = brandStart[p]; i < brandStart[p + 1]; i++) brandTexts.add(brandKey[i], brands[i].clean);
+      for (let i = brandStart[p]; i < brandStart[p + 1]; i++) brandTexts.add(brandKey[i], i);
     }
     if (!inBrand) continue;
     const first = applicationStart[p];
     const end = applicationStart[p + 1];
     if (selection.hasApplication(p, Parts.Model | Parts.Year)) {
-      for (let a = first; a < end; a++) makerTexts.add(makerKey[a], applications[a].maker.clean);
+      for (let a = first; a < end; a++) makerTexts.add(makerKey[a], a);
     }
     if (pickModels && selection.hasApplication(p, Parts.Maker | Parts.Year)) {
       for (let a = first; a < end; a++) {
-        if (makerKey[a] === selection.maker) modelTexts.add(modelKey[a], applications[a].model.clean);
+        if (makerKey[a] === selection.maker) modelTexts.add(modelKey[a], a);
       }
     }
     if (selection.hasApplication(p, Parts.Maker | Parts.Model)) {
       for (let a = first; a < end; a++) {
-        if (selection.namesFit(a, Parts.Maker | Parts.Model)) years.add(columns.years[yearOf[a]]);
+        if (selection.namesFit(a, Parts.Maker | Parts.Model)) years.add(yearOf[a]);
       }
     }
   }
 
   const options: FacetOptions = {
-    manufacturers: sortedOptions(makerTexts.texts, true),
-    brands: sortedOptions(brandTexts.texts, false),
-    models: sortedOptions(modelTexts.texts, true),
+    manufacturers: sortedOptions(makerTexts.texts((a) => applications[a].maker.clean), true),
+    brands: sortedOptions(brandTexts.texts((i) => brands[i].clean), false),
+    models: sortedOptions(modelTexts.texts((a) => applications[a].model.clean), true),
     years: years.list(),
     categoryTree: pruneCategoryTree(
       categories,

@@ -1,16 +1,9 @@
 // The product list a screen shows: filtered by the criteria, ranked or sorted.
 import type { ProductRecord } from "../../data/catalog-records";
 import type { SearchCriteria, SortField } from "../filters/catalog-filters";
-import {
-  facetQuery,
-  hasAnyFacet,
-  hasTextSearch,
-  textQuery,
-  textScore,
-  type CategoryIndex,
-} from "./matching";
+import { facetQuery, hasAnyFacet, hasTextSearch, textQuery, type CategoryIndex } from "./matching";
 import type { ProductIndex } from "./product-index";
-import { listColumns, listIndexes, textMatches } from "./list-cache";
+import { listColumns, listIndexes, prepareListCache, textMatches, textScores } from "./list-cache";
 import { codeCollator, titleCollator } from "./text-forms";
 
 type Products = readonly ProductRecord[];
@@ -46,6 +39,16 @@ function sortOrder(products: Products, field: SortField): SortOrder {
   positions.forEach((position, place) => (order!.placeOf[position] = place));
   byField.set(field, order);
   return order;
+}
+
+/**
+ * Builds everything the searches of a list reuse (indexes, joined texts, facet columns,
+ * sort orders) ahead of the first search, for idle time after a snapshot loads.
+ */
+export function prepareSearchIndexes(products: Products): void {
+  prepareListCache(products);
+  sortOrder(products, "title");
+  sortOrder(products, "code");
 }
 
 // Scores and places packed into one number sort as plain numbers, far faster than a
@@ -97,25 +100,22 @@ export function filterAndSort(
   const sortField = criteria.sortField;
   if (!searching && !filtering && sortField === "access") return products as ProductRecord[];
 
-  const indexes = listIndexes(products);
   const selection = filtering ? listColumns(products).select(facets) : null;
   const texts = searching ? textMatches(products, query) : null;
   const order = sortField === "access" ? null : sortOrder(products, sortField);
-  // Where each kept product stands when scores tie: its place in the field's order, or
-  // its catalogue position. Typed arrays keep a pass over 100,000 products free of
-  // garbage.
-  const allPlaces = new Int32Array(products.length);
-  const allScores = searching ? new Float64Array(products.length) : null;
+  // Typed arrays keep a pass over 100,000 products free of garbage.
+  const allKept = new Int32Array(products.length);
   let count = 0;
   for (let position = 0; position < products.length; position++) {
     if (texts && !texts[position]) continue;
     if (selection && !selection.passes(position)) continue;
-    allPlaces[count] = order ? order.placeOf[position] : position;
-    if (allScores) allScores[count] = textScore(indexes[position], query);
-    count++;
+    allKept[count++] = position;
   }
-  const places = allPlaces.subarray(0, count);
-  const ranked = allScores ? rankByScore(allScores.subarray(0, count), places) : order ? places.sort() : places;
+  const kept = allKept.subarray(0, count);
+  // Where each kept product stands when scores tie: its place in the field's order, or
+  // its catalogue position.
+  const places = order ? kept.map((position) => order.placeOf[position]) : kept;
+  const ranked = searching ? rankByScore(textScores(products, query, kept), places) : order ? places.sort() : places;
   const list: ProductRecord[] = new Array(count);
   for (let i = 0; i < count; i++) list[i] = products[order ? order.positionAt[ranked[i]] : ranked[i]];
   return list;

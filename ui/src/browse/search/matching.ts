@@ -5,7 +5,7 @@ import { cleanForm, lowerForm } from "./text-forms";
 import { isCodeQuery, isYearToken, tokenize } from "./tokens";
 import type { ProductIndex } from "./product-index";
 import { wantedYear, yearFactsMatch, type WantedYear } from "./year-rule";
-import { bestScore, globalTokenScore, termScore } from "./scoring";
+import { bestScore, termScore } from "./scoring";
 
 /** Category id → ids of that category and all its descendants. */
 export type CategoryIndex = ReadonlyMap<string, ReadonlySet<string>>;
@@ -86,24 +86,12 @@ export function matchesToken(index: ProductIndex, query: TextQuery, token: numbe
   return tokenMatches(index, query.tokens[token], query.codeQuery);
 }
 
-export function matchesGlobal(index: ProductIndex, query: TextQuery): boolean {
-  for (const token of query.tokens) if (!tokenMatches(index, token, query.codeQuery)) return false;
-  return true;
-}
-
 export function matchesPanel(index: ProductIndex, query: TextQuery): boolean {
   return panelMatches(index, query.panel, query.mode);
 }
 
-/** Relevance of a kept product: lower is better. */
-export function textScore(index: ProductIndex, query: TextQuery): number {
-  let score = 0;
-  for (const token of query.tokens) score += globalTokenScore(index, token.text, query.codeQuery);
-  if (query.panel) score += panelScore(index, query.panel, query.mode);
-  return score;
-}
-
-function panelScore(index: ProductIndex, panel: string, mode: SearchMode): number {
+/** The panel search's part of a kept product's relevance. */
+export function panelScore(index: ProductIndex, panel: string, mode: SearchMode): number {
   switch (mode) {
     case "oem":
       return bestScore(index.oemScores, panel);

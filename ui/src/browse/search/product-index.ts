@@ -71,15 +71,15 @@ export interface ProductIndex {
   code: string;
   /** Texts a code match looks into (lower form). */
   codeMatches: string[];
-  /** Texts a code scores against (lower form). */
+  /** Texts a code scores against (lower form), shortest first. */
   codeScores: string[];
-  /** Title, categories and every translation text (lower form). */
+  /** Title, categories and every translation text (lower form), shortest first. */
   titles: string[];
   /** OEM code parts and makers (lower form), for the panel's OEM mode. */
   oemMatches: string[];
-  /** Whole OEM codes, their parts and makers (lower form). */
+  /** Whole OEM codes, their parts and makers (lower form), shortest first. */
   oemScores: string[];
-  /** Codes and names of cross references and competitor codes (lower form). */
+  /** Codes and names of cross references and competitor codes (lower form), shortest first. */
   crossTexts: string[];
   applications: ApplicationFacts[];
   brands: OptionText[];
@@ -163,6 +163,14 @@ function lowerList(texts: string[]): string[] {
   return list;
 }
 
+/**
+ * A list only ever scored as a whole, shortest text first: a longer text cannot score
+ * better than its length allows, so a scan can stop at the first text too long to win.
+ */
+function shortestFirst(texts: string[]): string[] {
+  return texts.sort((a, b) => a.length - b.length);
+}
+
 function buildProductIndex(product: ProductRecord): ProductIndex {
   const oem = entries(product.oem);
   const references = [...entries(product.referencia_cruzada), ...entries(product.concorrentecodigos)];
@@ -210,16 +218,16 @@ function buildProductIndex(product: ProductRecord): ProductIndex {
   const referenceCodes = references.map((entry) => readText(entry.codigo));
 
   const codeMatches = lowerList([code, ...oemParts, ...referenceCodes, ...equivalence.parts]);
-  const codeScores = lowerList([
+  const codeScores = shortestFirst(lowerList([
     code,
     ...oem.flatMap((entry) => [readText(entry.codigo), ...commaList(entry.codigo)]),
     ...referenceCodes,
     equivalence.whole,
     ...equivalence.parts,
-  ]);
+  ]));
   // Translated descriptions are markup; as titles they are read without it, so a search
   // for "strong" or "li" does not find every product with a formatted description.
-  const titles = lowerList([title, category, ...translations.map(stripMarkup)]);
+  const titles = shortestFirst(lowerList([title, category, ...translations.map(stripMarkup)]));
   const lowerCode = lowerForm(code);
   const skuText = [lowerCode, ...titles].join("\0");
   const restText = [...codeMatches, normalized].join("\0");
@@ -234,14 +242,18 @@ function buildProductIndex(product: ProductRecord): ProductIndex {
     codeScores,
     titles,
     oemMatches: lowerList([...oemParts, ...oemMakers]),
-    oemScores: lowerList(
-      oem.flatMap((entry) => [
-        readText(entry.codigo),
-        ...commaList(entry.codigo),
-        readText(entry.montadora_nome),
-      ]),
+    oemScores: shortestFirst(
+      lowerList(
+        oem.flatMap((entry) => [
+          readText(entry.codigo),
+          ...commaList(entry.codigo),
+          readText(entry.montadora_nome),
+        ]),
+      ),
     ),
-    crossTexts: lowerList(references.flatMap((entry) => [readText(entry.codigo), readText(entry.nome)])),
+    crossTexts: shortestFirst(
+      lowerList(references.flatMap((entry) => [readText(entry.codigo), readText(entry.nome)])),
+    ),
     applications: applications.map((application) => ({
       maker: interned(optionTexts, readText(application.montadora), optionText),
       model: interned(optionTexts, readText(application.modelo), optionText),
@@ -254,9 +266,4 @@ function buildProductIndex(product: ProductRecord): ProductIndex {
     skuText,
     restText,
   };
-}
-
-/** Builds the indexes of every product ahead of the first search (for idle time after a load). */
-export function prepareSearchIndexes(products: readonly ProductRecord[]): void {
-  for (const product of products) productIndex(product);
 }
