@@ -12,7 +12,8 @@
 // Without either, a generated catalogue of each size is used.
 import { build } from "vite";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { createReadStream, existsSync, mkdirSync, readFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
@@ -97,20 +98,33 @@ for (const size of withNode ? sizes : []) {
 
 if (withBrowser) {
   const { chromium } = await import("playwright-core");
+  let server = null;
   const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
     args: ["--no-sandbox", "--disable-gpu", "--js-flags=--max-old-space-size=3800"],
   });
   try {
     const page = await browser.newPage();
-    // The catalogue files reach the page as plain responses, parsed there like the
-    // products answer of the real program.
-    await page.route("http://bench.invalid/**", (route) => {
-      const name = new URL(route.request().url()).pathname.slice(1);
-      if (name === "") return route.fulfill({ contentType: "text/html", body: "<!doctype html><title>bench</title>" });
-      return route.fulfill({ contentType: "application/json", path: join(dataDir, name) });
+    // The catalogue files reach the page from a local server, parsed there like the
+    // products answer of the real program. (Handing a file of hundreds of megabytes
+    // through the automation channel instead brings the browser down.)
+    server = createServer((request, response) => {
+      const name = new URL(request.url, "http://bench.invalid").pathname.slice(1);
+      if (name === "") {
+        response.writeHead(200, { "content-type": "text/html" });
+        response.end("<!doctype html><title>bench</title>");
+        return;
+      }
+      const file = dataDir && /^[\w.-]+\.json$/.test(name) ? join(dataDir, name) : null;
+      if (!file || !existsSync(file)) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, { "content-type": "application/json" });
+      createReadStream(file).pipe(response);
     });
-    await page.goto("http://bench.invalid/");
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await page.addScriptTag({ path: join(outDir, "bench-suite.iife.js") });
     const version = await page.evaluate(() => navigator.userAgent.match(/Chrome\/[\d.]+/)?.[0] ?? "Chromium");
     for (const size of sizes) {
@@ -133,5 +147,6 @@ if (withBrowser) {
     }
   } finally {
     await browser.close();
+    server?.close();
   }
 }
