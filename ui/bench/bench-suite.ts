@@ -70,6 +70,8 @@ function cases(products: ProductRecord[]): Case[] {
 
 export interface SuiteOptions {
   rounds: number;
+  /** Unmeasured rounds between the first call and the measured rounds. */
+  warmupRounds: number;
   referenceRounds: number;
   /** Runs only the cases whose name this pattern finds. */
   only?: string | null;
@@ -102,6 +104,14 @@ export function runSuite(products: ProductRecord[], tree: CategoryNode[], option
       facetOptions(products, step, step.globalSearch, tree, year);
     }
     const first = (now() - t0) / steps.length;
+    // Unmeasured rounds while the JavaScript engine settles on optimised code for the
+    // case, as it does over the first keystrokes of a session.
+    for (let round = 0; round < options.warmupRounds; round++) {
+      for (const step of steps) {
+        filterAndSort(products, step, categoryIndex);
+        facetOptions(products, step, step.globalSearch, tree, year);
+      }
+    }
     for (let round = 0; round < options.rounds; round++) {
       for (const step of steps) {
         const t0 = now();

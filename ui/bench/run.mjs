@@ -4,7 +4,7 @@
 //
 //   node bench/run.mjs [--sizes 20000,100000] [--data DIR] [--catalog-server PATH]
 //                      [--no-browser | --browser-only] [--rounds N] [--reference-rounds N]
-//                      [--cases PATTERN]
+//                      [--warmup-rounds N] [--cases PATTERN]
 //
 // --data DIR reads DIR/products-<size>.json (the stand-in's products answer) and
 // DIR/categories.json. --catalog-server PATH first writes missing files there with the
@@ -28,6 +28,7 @@ const sizes = option("sizes", "20000,100000").split(",").map(Number);
 const catalogServer = option("catalog-server", null);
 const dataDir = option("data", catalogServer ? join(outDir, "data") : null);
 const rounds = Number(option("rounds", "5"));
+const warmupRounds = Number(option("warmup-rounds", "3"));
 const referenceRoundsOption = option("reference-rounds", null);
 const only = option("cases", null);
 const withBrowser = !process.argv.includes("--no-browser");
@@ -92,7 +93,7 @@ const referenceRounds = (size) => Number(referenceRoundsOption ?? (size > 50000 
 
 for (const size of withNode ? sizes : []) {
   const catalog = loadCatalog(size, suite.generateCatalog);
-  const result = suite.runSuite(catalog.products, catalog.categories, { rounds, referenceRounds: referenceRounds(size), only });
+  const result = suite.runSuite(catalog.products, catalog.categories, { rounds, warmupRounds, referenceRounds: referenceRounds(size), only });
   printResult("Node " + process.version, catalog.source, result);
 }
 
@@ -129,7 +130,7 @@ if (withBrowser) {
     const version = await page.evaluate(() => navigator.userAgent.match(/Chrome\/[\d.]+/)?.[0] ?? "Chromium");
     for (const size of sizes) {
       const result = await page.evaluate(
-        async ({ size, fromFiles, rounds, referenceRounds, only }) => {
+        async ({ size, fromFiles, rounds, warmupRounds, referenceRounds, only }) => {
           const bench = globalThis.ZelvoBench;
           let catalog;
           if (fromFiles) {
@@ -139,9 +140,9 @@ if (withBrowser) {
           } else {
             catalog = bench.generateCatalog(size);
           }
-          return bench.runSuite(catalog.products, catalog.categories, { rounds, referenceRounds, only });
+          return bench.runSuite(catalog.products, catalog.categories, { rounds, warmupRounds, referenceRounds, only });
         },
-        { size, fromFiles: Boolean(dataDir), rounds, referenceRounds: referenceRounds(size), only },
+        { size, fromFiles: Boolean(dataDir), rounds, warmupRounds, referenceRounds: referenceRounds(size), only },
       );
       printResult(version, dataDir ? join(dataDir, `products-${size}.json`) : "generated", result);
     }

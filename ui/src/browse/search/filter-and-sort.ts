@@ -61,11 +61,12 @@ function packable(score: number): boolean {
   return Number.isInteger(score) && score >= 0 && score < PACKED_SCORE_LIMIT;
 }
 
-/** Places of the kept products, best score first, ties by place. */
-function rankByScore(scores: Float64Array, places: Int32Array): ArrayLike<number> {
+/** Places (below `placeCount`, each once) of the kept products, best score first, ties by place. */
+export function rankByScore(scores: Float64Array, places: Int32Array, placeCount: number): ArrayLike<number> {
   const count = places.length;
   let packs = count < PLACE_BITS;
   for (let i = 0; packs && i < count; i++) packs = packable(scores[i]);
+  if (packs && count >= RADIX_MINIMUM) return radixRank(scores, places, placeCount);
   if (packs) {
     const packed = new Float64Array(count);
     for (let i = 0; i < count; i++) packed[i] = scores[i] * PLACE_BITS + places[i];
@@ -81,6 +82,44 @@ function rankByScore(scores: Float64Array, places: Int32Array): ArrayLike<number
     return places[a] - places[b];
   });
   return byRank.map((i) => places[i]);
+}
+
+// Long lists are ranked by counting sorts, which cost a pass per 16 bits of score
+// instead of a comparison sort's log n passes.
+const RADIX_MINIMUM = 20_000;
+const DIGIT_BITS = 16;
+const DIGITS = 1 << DIGIT_BITS;
+
+/** rankByScore for long lists whose scores are packable whole numbers. */
+function radixRank(scores: Float64Array, places: Int32Array, placeCount: number): Int32Array {
+  const count = places.length;
+  // The kept products (numbered as in `places`) in place order.
+  let order = new Int32Array(count);
+  let ascending = true;
+  for (let i = 1; ascending && i < count; i++) ascending = places[i - 1] < places[i];
+  if (ascending) {
+    for (let i = 0; i < count; i++) order[i] = i;
+  } else {
+    const atPlace = new Int32Array(placeCount);
+    for (let i = 0; i < count; i++) atPlace[places[i]] = i + 1;
+    let next = 0;
+    for (let place = 0; place < placeCount; place++) if (atPlace[place] !== 0) order[next++] = atPlace[place] - 1;
+  }
+  // Stable counting sorts by the score's low digit, then its high one: ties keep place order.
+  let highest = 0;
+  for (let i = 0; i < count; i++) highest = Math.max(highest, scores[i]);
+  const counts = new Int32Array(DIGITS + 1);
+  let sorted = new Int32Array(count);
+  for (let shift = 0; shift === 0 || highest >= 2 ** shift; shift += DIGIT_BITS) {
+    counts.fill(0);
+    for (let i = 0; i < count; i++) counts[((scores[order[i]] >>> shift) & (DIGITS - 1)) + 1]++;
+    for (let d = 0; d < DIGITS; d++) counts[d + 1] += counts[d];
+    for (let i = 0; i < count; i++) sorted[counts[(scores[order[i]] >>> shift) & (DIGITS - 1)]++] = order[i];
+    [order, sorted] = [sorted, order];
+  }
+  const ranked = new Int32Array(count);
+  for (let i = 0; i < count; i++) ranked[i] = places[order[i]];
+  return ranked;
 }
 
 /**
@@ -115,7 +154,7 @@ export function filterAndSort(
   // Where each kept product stands when scores tie: its place in the field's order, or
   // its catalogue position.
   const places = order ? kept.map((position) => order.placeOf[position]) : kept;
-  const ranked = searching ? rankByScore(textScores(products, query, kept), places) : order ? places.sort() : places;
+  const ranked = searching ? rankByScore(textScores(products, query, kept), places, products.length) : order ? places.sort() : places;
   const list: ProductRecord[] = new Array(count);
   for (let i = 0; i < count; i++) list[i] = products[order ? order.positionAt[ranked[i]] : ranked[i]];
   return list;

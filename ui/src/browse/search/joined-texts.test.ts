@@ -8,14 +8,15 @@ import { seededRandom } from "./testing/generate-catalog";
 // at the start, in the middle and as the whole text; some products have no texts.
 function generateLists(seed: number, count: number): string[][] {
   const random = seededRandom(seed);
-  const letters = "ab a-";
+  // Blanks of every kind the word split knows, beside letters it must not split at.
+  const letters = "ab a-\u00a0\u2003\ufeff\té\u200b";
   const text = () =>
     Array.from({ length: Math.floor(random() * 14) }, () => letters[Math.floor(random() * letters.length)]).join("");
   return Array.from({ length: count }, () => Array.from({ length: Math.floor(random() * 5) }, text));
 }
 
 const lists = generateLists(7, 400);
-const terms = ["a", "b", "ab", "ba", "aa", "a-", "-a", "b a", "aba", "bab", "abab", "x"];
+const terms = ["a", "b", "ab", "ba", "aa", "a-", "-a", "b a", "aba", "bab", "abab", "x", "é", "aé", "a\u200bb", "a\u00a0b"];
 // Every other product is wanted, and a stretch of them is not.
 const wanted = Uint8Array.from(lists, (_, p) => (p % 2 === 0 && (p < 100 || p > 180) ? 1 : 0));
 

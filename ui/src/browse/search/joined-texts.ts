@@ -121,7 +121,6 @@ export function scoreJoined(joined: JoinedTexts, term: string, wanted: Uint8Arra
 
 /** A term holding neither white space nor NUL lies inside one word of a text. */
 const WORD_BREAK = /[\s\0]/;
-const WORD = /[^\s\0]+/g;
 
 /**
  * The distinct words of a joined part (runs without white space or NUL), each with the
@@ -144,55 +143,131 @@ export function wordsAnswer(term: string): boolean {
   return term !== "" && !WORD_BREAK.test(term);
 }
 
+/** The characters the word split breaks at: NUL and what `\s` matches. */
+function isWordBreak(c: number): boolean {
+  if (c <= 32) return c === 32 || c === 0 || (c >= 9 && c <= 13);
+  if (c < 0xa0) return false;
+  return (
+    c === 0xa0 ||
+    c === 0x1680 ||
+    (c >= 0x2000 && c <= 0x200a) ||
+    c === 0x2028 ||
+    c === 0x2029 ||
+    c === 0x202f ||
+    c === 0x205f ||
+    c === 0x3000 ||
+    c === 0xfeff
+  );
+}
+
+/** An Int32Array that doubles when full. */
+class GrowingInts {
+  values = new Int32Array(1 << 12);
+  length = 0;
+
+  push(value: number): void {
+    if (this.length === this.values.length) {
+      const grown = new Int32Array(this.values.length * 2);
+      grown.set(this.values);
+      this.values = grown;
+    }
+    this.values[this.length++] = value;
+  }
+}
+
+/**
+ * Builds the word index of a joined part. Words are read in place and told apart by a
+ * hash table over their characters, so the millions of word occurrences of a long
+ * list cost no string each.
+ */
 export function indexWords(joined: JoinedTexts): WordIndex {
-  const ids = new Map<string, number>();
-  const words: string[] = [];
-  const lastProduct: number[] = [];
-  let pairWords = new Int32Array(1 << 16);
-  let pairProducts = new Int32Array(1 << 16);
-  let pairs = 0;
-  const count = joined.productStarts.length - 1;
+  const { text, productStarts, firstText } = joined;
+  const count = productStarts.length - 1;
+  // Per distinct word: where it first occurs, its length and hash, the last product noted.
+  const wordStart = new GrowingInts();
+  const wordLength = new GrowingInts();
+  const wordHash = new GrowingInts();
+  const lastProduct = new GrowingInts();
+  // (word, product) pairs in product order, one per product holding the word.
+  const pairWords = new GrowingInts();
+  const pairProducts = new GrowingInts();
+  let slots = new Int32Array(1 << 16); // word number + 1; 0 is free
+  let mask = slots.length - 1;
+
+  const grow = () => {
+    slots = new Int32Array(slots.length * 2);
+    mask = slots.length - 1;
+    for (let w = 0; w < wordHash.length; w++) {
+      let slot = wordHash.values[w] & mask;
+      while (slots[slot] !== 0) slot = (slot + 1) & mask;
+      slots[slot] = w + 1;
+    }
+  };
+
   for (let p = 0; p < count; p++) {
-    const found = productPart(joined, p).match(WORD);
-    if (!found) continue;
-    for (const word of found) {
-      let id = ids.get(word);
-      if (id === undefined) {
-        id = words.length;
-        ids.set(word, id);
-        words.push(word);
+    if (firstText[p] === firstText[p + 1]) continue;
+    const end = productStarts[p + 1] - 1;
+    let i = productStarts[p];
+    while (i < end) {
+      if (isWordBreak(text.charCodeAt(i))) {
+        i++;
+        continue;
+      }
+      const start = i;
+      let hash = 0x811c9dc5;
+      for (; i < end; i++) {
+        const c = text.charCodeAt(i);
+        if (isWordBreak(c)) break;
+        hash = Math.imul(hash ^ c, 16777619);
+      }
+      const length = i - start;
+      let slot = hash & mask;
+      let word = -1;
+      for (let id = slots[slot]; id !== 0; slot = (slot + 1) & mask, id = slots[slot]) {
+        const candidate = id - 1;
+        if (wordHash.values[candidate] !== hash || wordLength.values[candidate] !== length) continue;
+        const other = wordStart.values[candidate];
+        let k = 0;
+        while (k < length && text.charCodeAt(other + k) === text.charCodeAt(start + k)) k++;
+        if (k === length) {
+          word = candidate;
+          break;
+        }
+      }
+      if (word < 0) {
+        word = wordHash.length;
+        slots[slot] = word + 1;
+        wordStart.push(start);
+        wordLength.push(length);
+        wordHash.push(hash);
         lastProduct.push(-1);
+        if (wordHash.length * 2 > slots.length) grow();
       }
-      if (lastProduct[id] === p) continue;
-      lastProduct[id] = p;
-      if (pairs === pairWords.length) {
-        const wider = (old: Int32Array) => {
-          const grown = new Int32Array(old.length * 2);
-          grown.set(old);
-          return grown;
-        };
-        pairWords = wider(pairWords);
-        pairProducts = wider(pairProducts);
-      }
-      pairWords[pairs] = id;
-      pairProducts[pairs] = p;
-      pairs++;
+      if (lastProduct.values[word] === p) continue;
+      lastProduct.values[word] = p;
+      pairWords.push(word);
+      pairProducts.push(p);
     }
   }
-  const postingStarts = new Int32Array(words.length + 1);
-  for (let i = 0; i < pairs; i++) postingStarts[pairWords[i] + 1]++;
-  for (let w = 0; w < words.length; w++) postingStarts[w + 1] += postingStarts[w];
+
+  const words = wordHash.length;
+  const pairs = pairWords.length;
+  const postingStarts = new Int32Array(words + 1);
+  for (let i = 0; i < pairs; i++) postingStarts[pairWords.values[i] + 1]++;
+  for (let w = 0; w < words; w++) postingStarts[w + 1] += postingStarts[w];
   const postings = new Int32Array(pairs);
-  const next = postingStarts.slice(0, words.length);
-  for (let i = 0; i < pairs; i++) postings[next[pairWords[i]]++] = pairProducts[i];
-  const wordStarts = new Int32Array(words.length + 1);
+  const next = postingStarts.slice(0, words);
+  for (let i = 0; i < pairs; i++) postings[next[pairWords.values[i]]++] = pairProducts.values[i];
+  const spellings: string[] = new Array(words);
+  const wordStarts = new Int32Array(words + 1);
   let offset = 0;
-  for (let w = 0; w < words.length; w++) {
+  for (let w = 0; w < words; w++) {
+    spellings[w] = text.slice(wordStart.values[w], wordStart.values[w] + wordLength.values[w]);
     wordStarts[w] = offset;
-    offset += words[w].length + 1;
+    offset += wordLength.values[w] + 1;
   }
-  wordStarts[words.length] = offset;
-  return { vocabulary: words.join("\0"), wordStarts, postingStarts, postings };
+  wordStarts[words] = offset;
+  return { vocabulary: spellings.join("\0"), wordStarts, postingStarts, postings };
 }
 
 /**

@@ -50,8 +50,11 @@ export function tokenScoreBeyondTitles(index: ProductIndex, token: string, codeQ
   if (best >= 2000 && !codeQuery) {
     const inApplications = index.applicationText.indexOf(token);
     if (inApplications >= 0) best = Math.min(best, 2000 + inApplications);
-    const inProduct = index.productText.indexOf(token);
-    if (inProduct >= 0) best = Math.min(best, 2500 + inProduct);
+    // The product text scores from 2500 on: only worth reading while nothing beats that.
+    if (best > 2500) {
+      const inProduct = index.productText.indexOf(token);
+      if (inProduct >= 0) best = Math.min(best, 2500 + inProduct);
+    }
   }
   return best === Infinity ? 10000 : best;
 }
