@@ -4,7 +4,7 @@ import type { CatalogFilters, SearchMode } from "../filters/catalog-filters";
 import { cleanForm, lowerForm } from "./text-forms";
 import { isCodeQuery, isYearToken, tokenize } from "./tokens";
 import type { ProductIndex } from "./product-index";
-import { wantedYear, yearFactsMatch, type WantedYear } from "./year-rule";
+import { wantedYear, type WantedYear } from "./year-rule";
 import { bestScore, termScore } from "./scoring";
 
 /** Category id → ids of that category and all its descendants. */
@@ -57,11 +57,8 @@ export function joinedTextAnswers(term: string): boolean {
   return !NEEDS_EXACT_PATH.test(term);
 }
 
+/** A top-bar token other than a year against one product (years go by the facet columns). */
 function tokenMatches(index: ProductIndex, token: GlobalToken, codeQuery: boolean): boolean {
-  if (token.year) {
-    const year = token.year;
-    return index.applications.some((application) => yearFactsMatch(application.years, year));
-  }
   const term = token.text;
   if (!NEEDS_EXACT_PATH.test(term)) return index.skuText.includes(term) || index.restText.includes(term);
   if (someHolds(index.codeMatches, term) || someHolds(index.titles, term)) return true;
@@ -81,7 +78,7 @@ function panelMatches(index: ProductIndex, panel: string, mode: SearchMode): boo
   }
 }
 
-/** One top-bar token against one product. */
+/** One top-bar token other than a year against one product. */
 export function matchesToken(index: ProductIndex, query: TextQuery, token: number): boolean {
   return tokenMatches(index, query.tokens[token], query.codeQuery);
 }
