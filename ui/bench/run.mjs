@@ -1,15 +1,18 @@
 // Search engine benchmark: index build time and per-keystroke latency (filter and sort
 // plus facet options), median and p95, for the engine and the plain reference engine,
-// in Node and in Chromium. Prints a table; nothing here passes or fails on time.
+// in Node and in Chromium, and with --webkit also in the program's own window. Prints a
+// table; nothing here passes or fails on time.
 //
 //   node bench/run.mjs [--sizes 20000,100000] [--data DIR] [--catalog-server PATH]
 //                      [--no-browser | --browser-only] [--rounds N] [--reference-rounds N]
-//                      [--warmup-rounds N] [--cases PATTERN]
+//                      [--warmup-rounds N] [--cases PATTERN] [--webkit]
 //
 // --data DIR reads DIR/products-<size>.json (the stand-in's products answer) and
 // DIR/categories.json. --catalog-server PATH first writes missing files there with the
 // stand-in's --dump-products / --dump-categories (DIR defaults to bench/.out/data).
-// Without either, a generated catalogue of each size is used.
+// Without either, a generated catalogue of each size is used. --browser-only skips Node;
+// --no-browser skips Chromium. --webkit needs a build and a desktop session:
+//   scripts/with-desktop-session node ui/bench/run.mjs --webkit --browser-only --no-browser ...
 import { build } from "vite";
 import { execFileSync } from "node:child_process";
 import { createReadStream, existsSync, mkdirSync, readFileSync } from "node:fs";
@@ -32,6 +35,7 @@ const warmupRounds = Number(option("warmup-rounds", "3"));
 const referenceRoundsOption = option("reference-rounds", null);
 const only = option("cases", null);
 const withBrowser = !process.argv.includes("--no-browser");
+const withWebKit = process.argv.includes("--webkit");
 const withNode = !process.argv.includes("--browser-only");
 
 async function bundle() {
@@ -97,57 +101,101 @@ for (const size of withNode ? sizes : []) {
   printResult("Node " + process.version, catalog.source, result);
 }
 
+// The catalogue files reach the pages from a local server, parsed there like the
+// products answer of the real program. (Handing a file of hundreds of megabytes through
+// the automation channel instead brings Chromium down.)
+async function startDataServer() {
+  const server = createServer((request, response) => {
+    const name = new URL(request.url, "http://bench.invalid").pathname.slice(1);
+    if (name === "") {
+      response.writeHead(200, { "content-type": "text/html" });
+      response.end("<!doctype html><title>bench</title>");
+      return;
+    }
+    const file = dataDir && /^[\w.-]+\.json$/.test(name) ? join(dataDir, name) : null;
+    if (!file || !existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    // The program's page lives on its own origin.
+    response.writeHead(200, { "content-type": "application/json", "access-control-allow-origin": "*" });
+    createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { server, base: `http://127.0.0.1:${server.address().port}` };
+}
+
+/** Runs inside the page: loads (or generates) one catalogue and runs the suite over it. */
+async function suiteInPage({ size, dataBase, rounds, warmupRounds, referenceRounds, only }) {
+  const bench = globalThis.ZelvoBench;
+  let catalog;
+  if (dataBase) {
+    const answer = await (await fetch(`${dataBase}/products-${size}.json`)).json();
+    const categories = await fetch(`${dataBase}/categories.json`).then((r) => (r.ok ? r.json() : { categorias: [] }));
+    catalog = { products: Array.isArray(answer) ? answer : answer.products, categories: categories.categorias ?? [] };
+  } else {
+    catalog = bench.generateCatalog(size);
+  }
+  return bench.runSuite(catalog.products, catalog.categories, { rounds, warmupRounds, referenceRounds, only });
+}
+
+const pageOptions = (size, dataBase) => ({
+  size,
+  dataBase: dataDir ? dataBase : null,
+  rounds,
+  warmupRounds,
+  referenceRounds: referenceRounds(size),
+  only,
+});
+const sourceOf = (size) => (dataDir ? join(dataDir, `products-${size}.json`) : "generated");
+
 if (withBrowser) {
   const { chromium } = await import("playwright-core");
-  let server = null;
+  const { server, base } = await startDataServer();
   const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
     args: ["--no-sandbox", "--disable-gpu", "--js-flags=--max-old-space-size=3800"],
   });
   try {
     const page = await browser.newPage();
-    // The catalogue files reach the page from a local server, parsed there like the
-    // products answer of the real program. (Handing a file of hundreds of megabytes
-    // through the automation channel instead brings the browser down.)
-    server = createServer((request, response) => {
-      const name = new URL(request.url, "http://bench.invalid").pathname.slice(1);
-      if (name === "") {
-        response.writeHead(200, { "content-type": "text/html" });
-        response.end("<!doctype html><title>bench</title>");
-        return;
-      }
-      const file = dataDir && /^[\w.-]+\.json$/.test(name) ? join(dataDir, name) : null;
-      if (!file || !existsSync(file)) {
-        response.writeHead(404).end();
-        return;
-      }
-      response.writeHead(200, { "content-type": "application/json" });
-      createReadStream(file).pipe(response);
-    });
-    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.goto(`${base}/`);
     await page.addScriptTag({ path: join(outDir, "bench-suite.iife.js") });
     const version = await page.evaluate(() => navigator.userAgent.match(/Chrome\/[\d.]+/)?.[0] ?? "Chromium");
     for (const size of sizes) {
-      const result = await page.evaluate(
-        async ({ size, fromFiles, rounds, warmupRounds, referenceRounds, only }) => {
-          const bench = globalThis.ZelvoBench;
-          let catalog;
-          if (fromFiles) {
-            const answer = await (await fetch(`/products-${size}.json`)).json();
-            const categories = await fetch("/categories.json").then((r) => (r.ok ? r.json() : { categorias: [] }));
-            catalog = { products: Array.isArray(answer) ? answer : answer.products, categories: categories.categorias ?? [] };
-          } else {
-            catalog = bench.generateCatalog(size);
-          }
-          return bench.runSuite(catalog.products, catalog.categories, { rounds, warmupRounds, referenceRounds, only });
-        },
-        { size, fromFiles: Boolean(dataDir), rounds, warmupRounds, referenceRounds: referenceRounds(size), only },
-      );
-      printResult(version, dataDir ? join(dataDir, `products-${size}.json`) : "generated", result);
+      printResult(version, sourceOf(size), await page.evaluate(suiteInPage, pageOptions(size, base)));
     }
   } finally {
     await browser.close();
-    server?.close();
+    server.close();
+  }
+}
+
+// The engine the program itself runs on: its own window (JavaScriptCore), driven like the
+// end-to-end tests. Needs a build and a desktop session (scripts/with-desktop-session).
+if (withWebKit) {
+  const { launchProgram, waitForPage } = await import("../tests/e2e/lib/harness.mjs");
+  const { server, base } = await startDataServer();
+  const app = await launchProgram();
+  try {
+    const { driver } = app;
+    await waitForPage(driver);
+    await driver.manage().setTimeouts({ script: 3_600_000 });
+    // Indirect eval defines the bundle's global, as a script tag would.
+    await driver.executeScript("(0, eval)(arguments[0]);", readFileSync(join(outDir, "bench-suite.iife.js"), "utf8"));
+    const version = await driver.executeScript(
+      "return (navigator.userAgent.match(/AppleWebKit\\/[\\d.]+/) || ['WebKit'])[0] + ' (the program)';",
+    );
+    for (const size of sizes) {
+      const result = await driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         (${suiteInPage.toString()})(arguments[0]).then(done, (error) => done({ error: String(error) }));`,
+        pageOptions(size, base),
+      );
+      if (result.error) console.log(`\n## ${version}: ${size} products: ${result.error}`);
+      else printResult(version, sourceOf(size), result);
+    }
+  } finally {
+    await app.stop();
+    server.close();
   }
 }

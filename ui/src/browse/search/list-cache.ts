@@ -123,6 +123,8 @@ function countOf(mask: Uint8Array): number {
 
 // Terms this short are held by most words; a scan finds them early in most texts.
 const WORD_INDEX_MINIMUM = 3;
+// Fewer candidates than this are looked at one by one even when the words could answer.
+const INDEXED_MINIMUM = 2000;
 
 function wordsFor(cache: ListCache, joined: JoinedParts): { sku: WordIndex; rest: WordIndex } {
   cache.words ??= { sku: indexWords(joined.sku), rest: indexWords(joined.rest) };
@@ -145,7 +147,10 @@ function narrow(
   keeps: (index: ProductIndex) => boolean,
 ): Uint8Array {
   const joined = term !== null ? joinedFor(cache) : null;
-  if (joined && countOf(candidates) * CANDIDATE_SHARE > candidates.length) {
+  const count = joined ? countOf(candidates) : 0;
+  // A term the word indexes answer costs little to look up whatever the candidates.
+  const indexed = count >= INDEXED_MINIMUM && term!.length >= WORD_INDEX_MINIMUM && wordsAnswer(term!);
+  if (joined && (count * CANDIDATE_SHARE > candidates.length || indexed)) {
     const found = new Uint8Array(candidates.length);
     // `candidates` is a copy of an earlier answer; it is used up as products are found.
     scanJoined(joined.code, term!, candidates, found);
