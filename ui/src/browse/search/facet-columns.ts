@@ -133,10 +133,6 @@ export class FacetSelection {
     this.yearMatches = year ? new Int8Array(columns.years.length).fill(-1) : null;
   }
 
-  get hasApplicationPart(): boolean {
-    return this.maker !== null || this.model !== null || this.year !== null;
-  }
-
   inCategory(product: number): boolean {
     const { categories, columns } = this;
     if (categories === null) return true;

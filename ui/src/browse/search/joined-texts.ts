@@ -51,7 +51,7 @@ export function productPart(joined: JoinedTexts, p: number): string {
 }
 
 /** The first product from `from` on that `open` marks; the product count when none. */
-export function nextOpen(open: Uint8Array, from: number): number {
+function nextOpen(open: Uint8Array, from: number): number {
   let p = from;
   while (p < open.length && !open[p]) p++;
   return p;

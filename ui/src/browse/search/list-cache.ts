@@ -126,6 +126,11 @@ const WORD_INDEX_MINIMUM = 3;
 // Fewer candidates than this are looked at one by one even when the words could answer.
 const INDEXED_MINIMUM = 2000;
 
+/** Whether the word indexes look the term up (rather than a scan). */
+function byWords(term: string): boolean {
+  return term.length >= WORD_INDEX_MINIMUM && wordsAnswer(term);
+}
+
 function wordsFor(cache: ListCache, joined: JoinedParts): { sku: WordIndex; rest: WordIndex } {
   cache.words ??= { sku: indexWords(joined.sku), rest: indexWords(joined.rest) };
   return cache.words;
@@ -134,7 +139,7 @@ function wordsFor(cache: ListCache, joined: JoinedParts): { sku: WordIndex; rest
 /** Marks the open products whose texts of one part hold the term, by word index or scan. */
 function findIn(cache: ListCache, part: "sku" | "rest", term: string, open: Uint8Array, found: Uint8Array): void {
   const joined = cache.joined!;
-  if (term.length >= WORD_INDEX_MINIMUM && wordsAnswer(term)) findInWords(wordsFor(cache, joined)[part], term, open, found);
+  if (byWords(term)) findInWords(wordsFor(cache, joined)[part], term, open, found);
   else scanJoined(joined[part], term, open, found);
 }
 
@@ -149,7 +154,7 @@ function narrow(
   const joined = term !== null ? joinedFor(cache) : null;
   const count = joined ? countOf(candidates) : 0;
   // A term the word indexes answer costs little to look up whatever the candidates.
-  const indexed = count >= INDEXED_MINIMUM && term!.length >= WORD_INDEX_MINIMUM && wordsAnswer(term!);
+  const indexed = count >= INDEXED_MINIMUM && byWords(term!);
   if (joined && (count * CANDIDATE_SHARE > candidates.length || indexed)) {
     const found = new Uint8Array(candidates.length);
     // `candidates` is a copy of an earlier answer; it is used up as products are found.
