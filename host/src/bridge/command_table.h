@@ -4,7 +4,7 @@
 // a handler reads its arguments first and returns a JSON value or one error text.
 
 #include "bridge/args.h"
-#include "bridge/json.h"
+#include "common/json.h"
 #include "common/result.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "store/value_cipher.h"
 
-#include "records/text.h"
-#include "store/base64.h"
+#include "common/base64.h"
+#include "common/utf8.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -154,7 +154,7 @@ Result<std::string> open_value(EncryptionKey const& key, SealedParts parts)
     }
     buffer.erase(0, kNonceSize);
     buffer.resize(length);
-    if (auto error = records::utf8_error(buffer))
+    if (auto error = utf8_error(buffer))
         return make_error(*error);
     return std::move(buffer);
 }

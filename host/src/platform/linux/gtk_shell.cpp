@@ -2,6 +2,7 @@
 // app's own scheme (page + command bridge), the asset protocol and WebDriver automation.
 
 #include "platform/desktop_shell.h"
+#include "platform/linux/glib_handles.h"
 #include "platform/process.h"
 
 #include <glib-unix.h>
@@ -24,24 +25,6 @@
 namespace zelvo::platform {
 
 namespace {
-
-struct GObjectDeleter {
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-
-struct GErrorDeleter {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
-
-struct GCharDeleter {
-    void operator()(gchar* text) const { g_free(text); }
-};
-using GCharPtr = std::unique_ptr<gchar, GCharDeleter>;
 
 std::vector<std::string>& saved_arguments()
 {
