@@ -62,8 +62,11 @@ void AppSchemeHandler::handle(platform::SchemeRequest const& request, platform::
         return refuse(403, "forbidden");
 
     std::string command(path.substr(std::string_view(kIpcPathPrefix).size()));
-    std::string body = request.read_body();
-    m_dispatcher.dispatch(command, body, [respond](bridge::Reply reply) {
+    // A body cut short must not run the command with other arguments than the page sent.
+    auto body = request.read_body();
+    if (!body)
+        return refuse(500, "could not read the arguments of command `" + command + "`: " + body.message());
+    m_dispatcher.dispatch(command, *body, [respond](bridge::Reply reply) {
         platform::SchemeResponse response;
         response.headers.emplace_back("Cache-Control", "no-store");
         switch (reply.kind) {

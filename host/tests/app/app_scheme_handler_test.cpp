@@ -18,6 +18,7 @@ struct Harness {
     std::optional<bridge::Dispatcher> dispatcher;
     std::optional<AppSchemeHandler> transport;
     int runs = 0;
+    std::optional<std::string> body_read_error; // the stream's text when the body cannot be read
 
     Harness()
     {
@@ -45,9 +46,11 @@ struct Harness {
                 return std::nullopt;
             return it->second;
         };
-        request.read_body = [body, body_read] {
+        request.read_body = [this, body, body_read]() -> Result<std::string> {
             if (body_read)
                 *body_read = true;
+            if (body_read_error)
+                return make_error(*body_read_error);
             return body;
         };
         std::optional<platform::SchemeResponse> answer;
@@ -98,6 +101,17 @@ TEST(AppSchemeHandler, AnswersTheOwnPage)
     EXPECT_EQ(h.send("GET", "/__ipc/echo", { { "X-Zelvo-Ipc", "secret-token" } }, "").status, 405);
     EXPECT_EQ(h.send("GET", "/index.html", {}, "").status, 200);
     EXPECT_EQ(h.send("GET", "/missing.js", {}, "").status, 404);
+}
+
+TEST(AppSchemeHandler, RefusesACallWhoseBodyCannotBeRead)
+{
+    Harness h;
+    h.body_read_error = "Connection reset by peer";
+    auto response = h.send("POST", "/__ipc/echo", { { "X-Zelvo-Ipc", "secret-token" }, { "Origin", "app://localhost" } },
+        R"({"a":1})");
+    EXPECT_EQ(response.status, 500);
+    EXPECT_EQ(response.body, "could not read the arguments of command `echo`: Connection reset by peer");
+    EXPECT_EQ(h.runs, 0);
 }
 
 TEST(AppSchemeHandler, BootstrapScriptCarriesTokenAndEndpoint)

@@ -33,12 +33,13 @@ std::vector<std::string>& saved_arguments()
 }
 
 // Reads a request body into one buffer sized from its announced length, so a large
-// argument (a catalogue snapshot) is not copied through a growing stream.
-std::string read_stream_fully(GInputStream* raw_stream, std::size_t expected_size)
+// argument (a catalogue snapshot) is not copied through a growing stream. No stream at all is
+// a request without a body.
+Result<std::string> read_stream_fully(GInputStream* raw_stream, std::size_t expected_size)
 {
     std::unique_ptr<GInputStream, GObjectDeleter> stream(raw_stream);
     if (!stream)
-        return {};
+        return std::string();
     constexpr std::size_t kChunk = 1 << 20;
     constexpr std::size_t kLargestReservation = std::size_t(1) << 30;
     std::string body;
@@ -52,7 +53,7 @@ std::string read_stream_fully(GInputStream* raw_stream, std::size_t expected_siz
         GErrorPtr error(raw_error);
         body.resize(filled + got);
         if (!ok)
-            return {};
+            return make_error(error && error->message ? error->message : "read error");
         if (got < kChunk)
             break;
     }
