@@ -18,6 +18,15 @@ size_t append_body(char* data, size_t size, size_t count, void* target)
 
 } // namespace
 
+std::string development_server_url(BuildKind build, std::string_view configured, char const* from_environment)
+{
+    if (build != BuildKind::Development)
+        return {};
+    if (from_environment && *from_environment)
+        return from_environment;
+    return std::string(configured);
+}
+
 std::optional<platform::SchemeResponse> fetch_from_dev_server(std::string const& dev_base_url,
     std::string const& path_and_query)
 {

@@ -141,9 +141,9 @@ int run_program(int argc, char** argv)
             o.automation = launch.automation;
 
             // Development: the page comes from the Vite server, served under our own scheme.
-            std::string dev_url = settings::kDevUrl;
-            if (char const* override_url = std::getenv("ZELVO_DEV_URL"); override_url && *override_url)
-                dev_url = override_url;
+            std::string dev_url = development_server_url(
+                settings::kDevelopmentBuild ? BuildKind::Development : BuildKind::Release, settings::kDevUrl,
+                std::getenv("ZELVO_DEV_URL"));
             o.start_url = std::string(kAppOrigin) + "/";
 
             auto token = make_launch_token();
