@@ -1,6 +1,8 @@
 // Stored theme and text size, and how they are put on the page root. React-free:
 // the start-up script applies the text size before anything is rendered.
 
+import { pageStorage, readStored, writeStored } from "../host/local-storage";
+
 export type Theme = "light" | "dark";
 
 export const THEME_KEY = "zelvo-desktop-theme";
@@ -12,13 +14,13 @@ export const FONT_SCALE_STEPS = [0.875, 1, 1.125, 1.25, 1.375, 1.5] as const;
 export const DEFAULT_FONT_SCALE_INDEX = 1;
 export const MAX_FONT_SCALE_INDEX = FONT_SCALE_STEPS.length - 1;
 
-export function readStoredTheme(storage: Storage = localStorage): Theme {
-  return storage.getItem(THEME_KEY) === "dark" ? "dark" : "light";
+export function readStoredTheme(storage: Storage | null = pageStorage()): Theme {
+  return readStored(THEME_KEY, storage) === "dark" ? "dark" : "light";
 }
 
-export function applyTheme(theme: Theme, root: HTMLElement = document.documentElement, storage: Storage = localStorage): void {
+export function applyTheme(theme: Theme, root: HTMLElement = document.documentElement, storage: Storage | null = pageStorage()): void {
   root.classList.toggle("dark", theme === "dark");
-  storage.setItem(THEME_KEY, theme);
+  writeStored(THEME_KEY, theme, storage);
 }
 
 export function clampFontScaleIndex(index: number): number {
@@ -29,22 +31,22 @@ export function clampFontScaleIndex(index: number): number {
  * The stored text-size step. An earlier release stored step 2 as its default; that
  * value is put back to step 1 once, the first time this release reads it.
  */
-export function readFontScaleIndex(storage: Storage = localStorage): number {
-  const stored = storage.getItem(FONT_SCALE_INDEX_KEY);
+export function readFontScaleIndex(storage: Storage | null = pageStorage()): number {
+  const stored = readStored(FONT_SCALE_INDEX_KEY, storage);
   if (stored === null || stored === "") return DEFAULT_FONT_SCALE_INDEX;
   const digits = /^[+-]?\d+/.exec(stored.trim());
   if (!digits) return DEFAULT_FONT_SCALE_INDEX;
   const index = clampFontScaleIndex(Number.parseInt(digits[0], 10));
   if (
-    storage.getItem(FONT_SCALE_RESET_KEY) === null &&
-    storage.getItem(FONT_SCALE_OLD_DEFAULT_KEY) !== null &&
+    readStored(FONT_SCALE_RESET_KEY, storage) === null &&
+    readStored(FONT_SCALE_OLD_DEFAULT_KEY, storage) !== null &&
     index === 2
   ) {
-    storage.setItem(FONT_SCALE_RESET_KEY, "1");
-    storage.setItem(FONT_SCALE_INDEX_KEY, String(DEFAULT_FONT_SCALE_INDEX));
+    writeStored(FONT_SCALE_RESET_KEY, "1", storage);
+    writeStored(FONT_SCALE_INDEX_KEY, String(DEFAULT_FONT_SCALE_INDEX), storage);
     return DEFAULT_FONT_SCALE_INDEX;
   }
-  storage.setItem(FONT_SCALE_RESET_KEY, "1");
+  writeStored(FONT_SCALE_RESET_KEY, "1", storage);
   return index;
 }
 
@@ -58,7 +60,7 @@ export function applyFontScaleVariable(index: number, root: HTMLElement = docume
 }
 
 /** Start-up: the stored step goes on the page before the first screen is drawn. */
-export function applyStoredFontScale(root: HTMLElement = document.documentElement, storage: Storage = localStorage): number {
+export function applyStoredFontScale(root: HTMLElement = document.documentElement, storage: Storage | null = pageStorage()): number {
   const index = readFontScaleIndex(storage);
   applyFontScaleVariable(index, root);
   return index;

@@ -1,4 +1,5 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { readStored, writeStored } from "../host/local-storage";
 import {
   applyFontScaleVariable,
   clampFontScaleIndex,
@@ -26,8 +27,8 @@ export function FontScaleProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     applyFontScaleVariable(index);
     // A first start without a stored size writes nothing; from then on every change is kept.
-    if (localStorage.getItem(FONT_SCALE_INDEX_KEY) === null && index === DEFAULT_FONT_SCALE_INDEX) return;
-    localStorage.setItem(FONT_SCALE_INDEX_KEY, String(index));
+    if (readStored(FONT_SCALE_INDEX_KEY) === null && index === DEFAULT_FONT_SCALE_INDEX) return;
+    writeStored(FONT_SCALE_INDEX_KEY, String(index));
   }, [index]);
 
   const decrease = useCallback(() => setIndex((current) => clampFontScaleIndex(current - 1)), []);

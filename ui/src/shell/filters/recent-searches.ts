@@ -1,5 +1,5 @@
 // The last top-bar searches of one installation, most recent first.
-import { localStorageOrNull } from "../../host/local-storage";
+import { pageStorage, readStored, removeStored, writeStored } from "../../host/local-storage";
 
 export const RECENT_SEARCHES_LIMIT = 5;
 
@@ -8,11 +8,11 @@ export function recentSearchesKey(slug: string): string {
 }
 
 /** The stored list; a missing, unparsable or malformed value reads as empty. */
-export function readRecentSearches(slug: string, storage: Storage | null = localStorageOrNull()): string[] {
+export function readRecentSearches(slug: string, storage: Storage | null = pageStorage()): string[] {
+  const raw = readStored(recentSearchesKey(slug), storage);
+  if (raw === null) return [];
   let parsed: unknown;
   try {
-    const raw = storage?.getItem(recentSearchesKey(slug));
-    if (raw == null) return [];
     parsed = JSON.parse(raw);
   } catch {
     return [];
@@ -23,28 +23,17 @@ export function readRecentSearches(slug: string, storage: Storage | null = local
     .slice(0, RECENT_SEARCHES_LIMIT);
 }
 
-function write(slug: string, entries: string[], storage: Storage | null): void {
-  try {
-    storage?.setItem(recentSearchesKey(slug), JSON.stringify(entries));
-  } catch {
-    // A full or refusing storage only loses the history, never the search itself.
-  }
-}
-
 /** Puts the trimmed text first (removing earlier copies) and keeps the newest five. */
-export function addRecentSearch(slug: string, text: string, storage: Storage | null = localStorageOrNull()): string[] {
+export function addRecentSearch(slug: string, text: string, storage: Storage | null = pageStorage()): string[] {
   const trimmed = text.trim();
   const current = readRecentSearches(slug, storage);
   if (!trimmed) return current;
   const next = [trimmed, ...current.filter((entry) => entry !== trimmed)].slice(0, RECENT_SEARCHES_LIMIT);
-  write(slug, next, storage);
+  // A full or refusing storage only loses the history, never the search itself.
+  writeStored(recentSearchesKey(slug), JSON.stringify(next), storage);
   return next;
 }
 
-export function clearRecentSearches(slug: string, storage: Storage | null = localStorageOrNull()): void {
-  try {
-    storage?.removeItem(recentSearchesKey(slug));
-  } catch {
-    // Nothing stored can be cleared.
-  }
+export function clearRecentSearches(slug: string, storage: Storage | null = pageStorage()): void {
+  removeStored(recentSearchesKey(slug), storage);
 }
