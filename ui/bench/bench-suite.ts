@@ -1,5 +1,6 @@
 // The measurements themselves, bundled once and run both in Node and in Chromium.
-import type { CategoryNode, ProductRecord } from "../src/records/catalog-records";
+import type { CategoryNode } from "../src/records/categories";
+import type { ProductRecord } from "../src/records/product";
 import { DEFAULT_FILTERS, type SearchCriteria } from "../src/search/catalog-filters";
 import { buildCategoryIndex, facetOptions, filterAndSort, prepareSearchIndexes } from "../src/search/engine";
 import { refFacetOptions, refFilterAndSort } from "../tests/support/reference-engine";

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { CategoryNode, ProductRecord } from "./catalog-records";
+import type { CategoryNode } from "./categories";
+import type { ProductRecord } from "./product";
 import {
   categoryNodeName,
   categoryTrail,

@@ -1,19 +1,9 @@
 // The catalogue's own texts in the chosen language. The server sends Portuguese with
 // optional translation blocks per product; these rules pick what a screen shows.
 import type { Locale } from "../i18n/i18n";
-import {
-  categoryId,
-  optionalText,
-  productCategoryIds,
-  productCategoryNames,
-  readList,
-  readText,
-  upperPt,
-  type CategoryNode,
-  type ProductRecord,
-  type TranslatedCategory,
-  type TranslationBlock,
-} from "./catalog-records";
+import { categoryId, type CategoryNode } from "./categories";
+import { productCategoryIds, productCategoryNames, type ProductRecord, type TranslatedCategory, type TranslationBlock } from "./product";
+import { optionalText, readList, readText, upperPt } from "./read";
 
 export type TranslationBlockName = "portuguese" | "english" | "spanish";
 

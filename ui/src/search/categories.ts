@@ -1,5 +1,6 @@
 // The category tree as the category filter and the panel see it.
-import { categoryChildren, categoryId, readList, type CategoryNode } from "../records/catalog-records";
+import { categoryChildren, categoryId, type CategoryNode } from "../records/categories";
+import { readList } from "../records/read";
 import type { CategoryIndex } from "./matching";
 
 function nodesOf(tree: unknown): CategoryNode[] {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { CategoryNode, ProductRecord } from "../records/catalog-records";
+import type { CategoryNode } from "../records/categories";
+import type { ProductRecord } from "../records/product";
 import { DEFAULT_FILTERS, type CatalogFilters, type SearchCriteria } from "./catalog-filters";
 import {
   buildCategoryIndex,

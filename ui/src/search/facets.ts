@@ -1,5 +1,6 @@
 // The option lists of the filter panel, each from the products the other facets leave.
-import type { CategoryNode, ProductRecord } from "../records/catalog-records";
+import type { CategoryNode } from "../records/categories";
+import type { ProductRecord } from "../records/product";
 import type { CatalogFilters } from "./catalog-filters";
 import { facetQuery, textQuery, type CategoryIndex } from "./matching";
 import { listColumns, textMatches } from "./list-cache";

@@ -1,5 +1,5 @@
 // The product list a screen shows: filtered by the criteria, ranked or sorted.
-import type { ProductRecord } from "../records/catalog-records";
+import type { ProductRecord } from "../records/product";
 import type { SearchCriteria, SortField } from "./catalog-filters";
 import { facetQuery, hasAnyFacet, hasTextSearch, textQuery, type CategoryIndex } from "./matching";
 import type { ProductIndex } from "./product-index";

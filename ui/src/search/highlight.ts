@@ -1,5 +1,5 @@
 // Which application model the result cards emphasise.
-import { lowerPt } from "../records/catalog-records";
+import { lowerPt } from "../records/read";
 import type { CatalogFilters } from "./catalog-filters";
 import { looseEqual } from "./text-forms";
 import { Synonyms, tokenize } from "./tokens";

@@ -2,7 +2,7 @@
 // answers. A keystroke then costs one pass over the list, and the top-bar search, which
 // changes only on submit, is neither matched nor scored again while the panel text or
 // the facets change.
-import type { ProductRecord } from "../records/catalog-records";
+import type { ProductRecord } from "../records/product";
 import { joinedTextAnswers, matchesPanel, matchesToken, panelScore, type TextQuery } from "./matching";
 import { productIndex, type ProductIndex } from "./product-index";
 import { FacetColumns, Parts } from "./facet-columns";

@@ -1,5 +1,5 @@
 // Which products a query keeps: the two text searches and the five facets.
-import { lowerPt } from "../records/catalog-records";
+import { lowerPt } from "../records/read";
 import type { CatalogFilters, SearchMode } from "./catalog-filters";
 import { cleanForm, lowerForm } from "./text-forms";
 import { isCodeQuery, isYearToken, tokenize } from "./tokens";

@@ -1,5 +1,5 @@
 // Distinct option values (makers, models, brands) in pt-BR order.
-import { lowerPt, upperPt } from "../records/catalog-records";
+import { lowerPt, upperPt } from "../records/read";
 import { cleanForm, titleCollator } from "./text-forms";
 
 /** A name as option lists and loose equality see it. */

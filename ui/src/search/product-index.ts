@@ -1,14 +1,7 @@
 // What the engine reads of one product, worked out once per product object. A new
 // snapshot brings new objects, so the weak association lets the old entries go.
-import {
-  commaList,
-  productApplications,
-  productBrands,
-  productCategoryIds,
-  readList,
-  readText,
-  type ProductRecord,
-} from "../records/catalog-records";
+import { productApplications, productBrands, productCategoryIds, type ProductRecord } from "../records/product";
+import { commaList, readList, readText } from "../records/read";
 import { translationSearchTexts } from "../records/catalog-texts";
 import { compactText, lowerForm, stripMarkup, tokenNormalForm } from "./text-forms";
 import { optionText, type OptionText } from "./option-list";

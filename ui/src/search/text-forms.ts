@@ -1,6 +1,6 @@
 // The text forms every comparison of the search engine is made in.
 
-import { lowerPt } from "../records/catalog-records";
+import { lowerPt } from "../records/read";
 
 const LOCALE = "pt-BR";
 

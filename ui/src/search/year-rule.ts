@@ -1,5 +1,5 @@
 // Reading the free years text of an application ("2010/2015", "2012", "2010/...").
-import { lowerPt } from "../records/catalog-records";
+import { lowerPt } from "../records/read";
 import { cleanForm } from "./text-forms";
 
 /** Every run of four digits, left to right, without overlap. */

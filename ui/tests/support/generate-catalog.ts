@@ -1,7 +1,8 @@
 // A deterministic made-up catalogue with the untidy texts real catalogues carry
 // (accents, markup, odd blanks, letter-case variants, open year ranges), for the
 // differential test and the benchmark.
-import type { CategoryNode, ProductRecord } from "../../src/records/catalog-records";
+import type { CategoryNode } from "../../src/records/categories";
+import type { ProductRecord } from "../../src/records/product";
 import type { SearchCriteria, SearchMode, SortField } from "../../src/search/catalog-filters";
 
 export type Random = () => number;

@@ -1,6 +1,7 @@
 // A deliberately plain second engine, written straight from the rules with no indexes,
 // no caches and no shortcuts. The differential test holds the real engine to it.
-import type { CategoryNode, ProductRecord } from "../../src/records/catalog-records";
+import type { CategoryNode } from "../../src/records/categories";
+import type { ProductRecord } from "../../src/records/product";
 import type { CatalogFilters, SearchCriteria } from "../../src/search/catalog-filters";
 
 type Json = Record<string, unknown>;

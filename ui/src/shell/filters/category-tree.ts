@@ -1,5 +1,5 @@
 // Pure helpers of the panel's category tree.
-import { categoryChildren, categoryId, type CategoryNode } from "../../records/catalog-records";
+import { categoryChildren, categoryId, type CategoryNode } from "../../records/categories";
 
 /** Ids of the nodes above the node with this id (outermost first); empty when it is not found. */
 export function ancestorIds(tree: readonly CategoryNode[], id: string): string[] {

@@ -2,7 +2,8 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { I18nProvider } from "../../i18n/i18n-provider";
-import type { CategoryNode, ProductRecord } from "../../records/catalog-records";
+import type { CategoryNode } from "../../records/categories";
+import type { ProductRecord } from "../../records/product";
 import { LOCALE_STORAGE_KEY } from "../../i18n/i18n";
 import { DEFAULT_FILTERS, type CatalogFilters } from "../../search/catalog-filters";
 import { FilterPanel } from "./filter-panel";

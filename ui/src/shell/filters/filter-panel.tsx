@@ -4,7 +4,8 @@
 import { Car, ChevronDown, ChevronRight, RotateCcw } from "lucide-react";
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { useI18n } from "../../i18n/i18n-provider";
-import { categoryChildren, categoryId, type CategoryNode, type ProductRecord } from "../../records/catalog-records";
+import { categoryChildren, categoryId, type CategoryNode } from "../../records/categories";
+import type { ProductRecord } from "../../records/product";
 import { categoryNodeName, translatedCategoryNames } from "../../records/catalog-texts";
 import { buildOptionList, looseEqual } from "../../search/engine";
 import type { SearchMode } from "../../search/catalog-filters";

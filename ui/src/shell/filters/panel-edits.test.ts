@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { CategoryNode } from "../../records/catalog-records";
+import type { CategoryNode } from "../../records/categories";
 import { DEFAULT_FILTERS, type CatalogFilters } from "../../search/catalog-filters";
 import { ancestorIds } from "./category-tree";
 import { applyPanelEdit, type PanelEdit } from "./panel-edits";

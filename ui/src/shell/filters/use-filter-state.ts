@@ -1,6 +1,7 @@
 // The filter state holder of one screen: the filters, their option lists and reset.
 import { useCallback, useMemo, useState } from "react";
-import type { CategoryNode, ProductRecord } from "../../records/catalog-records";
+import type { CategoryNode } from "../../records/categories";
+import type { ProductRecord } from "../../records/product";
 import { facetOptions, invalidateFilters, type FacetOptions } from "../../search/engine";
 import { DEFAULT_FILTERS, type CatalogFilters } from "../../search/catalog-filters";
 import { readSortField } from "./sort-preference";
