@@ -6,13 +6,14 @@ import {
   storeLocale,
   translate,
   type Locale,
+  type TranslationKey,
   type TranslationValues,
 } from "./i18n";
 
 export interface I18nState {
   locale: Locale;
   setLocale: (locale: Locale) => void;
-  t: (key: string, values?: TranslationValues) => string;
+  t: (key: TranslationKey, values?: TranslationValues) => string;
   formatNumber: (value: number) => string;
 }
 

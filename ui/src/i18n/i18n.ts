@@ -31,6 +31,13 @@ export const DICTIONARIES: Record<Locale, Dictionary> = { pt, es, en };
 
 export type TranslationValues = Record<string, unknown>;
 
+type KeysOf<T, Prefix extends string = ""> = {
+  [K in keyof T & string]: T[K] extends string ? `${Prefix}${K}` : KeysOf<T[K], `${Prefix}${K}.`>;
+}[keyof T & string];
+
+/** Every dotted key the dictionaries hold, so a mistyped key fails the type check. */
+export type TranslationKey = KeysOf<Dictionary>;
+
 export function isLocale(value: unknown): value is Locale {
   return value === "pt" || value === "es" || value === "en";
 }

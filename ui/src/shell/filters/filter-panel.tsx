@@ -3,6 +3,7 @@
 // product page.
 import { Car, ChevronDown, ChevronRight, RotateCcw } from "lucide-react";
 import { useEffect, useMemo, useState, type ReactNode } from "react";
+import type { TranslationKey } from "../../i18n/i18n";
 import { useI18n } from "../../i18n/i18n-provider";
 import { categoryChildren, categoryId, type CategoryNode } from "../../records/categories";
 import type { ProductRecord } from "../../records/product";
@@ -13,7 +14,7 @@ import { ancestorIds } from "./category-tree";
 import { applyPanelEdit, type PanelEdit } from "./panel-edits";
 import type { FilterState } from "./use-filter-state";
 
-const MODES: { mode: SearchMode; label: string; placeholder: string }[] = [
+const MODES: { mode: SearchMode; label: string; placeholder: TranslationKey }[] = [
   { mode: "sku", label: "SKU", placeholder: "filters.searchSku" },
   { mode: "oem", label: "OEM", placeholder: "filters.searchOem" },
   { mode: "cross", label: "REF", placeholder: "filters.searchCross" },
