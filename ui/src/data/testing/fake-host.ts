@@ -25,6 +25,8 @@ export interface FakeHost {
   downloads: string[];
   /** Commands that fail with this text. */
   failing: Map<string, string>;
+  /** Commands that wait for this promise before they run. */
+  held: Map<string, Promise<unknown>>;
   invoke: (command: string, args?: Record<string, unknown>) => Promise<unknown>;
   count: (command: string) => number;
 }
@@ -78,9 +80,11 @@ export function createFakeHost(server: FakeServer = makeServer()): FakeHost {
     calls: [],
     downloads: [],
     failing: new Map(),
+    held: new Map(),
     count: (command) => host.calls.filter((call) => call.command === command).length,
     invoke: async (command, args = {}) => {
       host.calls.push({ command, args });
+      await host.held.get(command);
       const failure = host.failing.get(command);
       if (failure !== undefined) throw failure;
       const relativePath = args.relativePath as string;
