@@ -29,7 +29,6 @@ const { OfflineSyncProvider, useOfflineSync, useOfflineSyncProgress, VERSION_CHE
 );
 const { NetworkProvider } = await import("./network-provider");
 const { forgetStartupLoad } = await import("./catalog-loader");
-type SyncProgress = import("./catalog-sync").SyncProgress;
 
 const SNAPSHOT_KEY = "products_acme";
 const STATUS_KEY = "catalog_sync_status_acme";
