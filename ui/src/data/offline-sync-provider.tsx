@@ -124,7 +124,12 @@ export function OfflineSyncProvider({ children }: { children: ReactNode }) {
     autoStarted.current = true;
     setLoadError(null);
     setProgress(progressRecord({ status: "syncing", phase: "company", percent: 0, label: CLEARING_LABEL }));
-    await clearCache();
+    try {
+      await clearCache();
+    } catch {
+      // The reload stops here; the load error already says why.
+      return;
+    }
     setCatalogDownloaded(false);
     let reachable: boolean;
     try {
