@@ -266,6 +266,11 @@ async function runEngine(
         }),
     });
     snapshot = { ...snapshot, products };
+    if (snapshot.categories.length === 0) {
+      // The category fill-in may have stored a tree while the pictures came in.
+      const latest = await loadCatalogSnapshot().catch(() => null);
+      if (Array.isArray(latest?.categories) && latest.categories.length > 0) snapshot = { ...snapshot, categories: latest.categories };
+    }
     await saveCatalogSnapshot(snapshot);
     // Written last: a run cut short anywhere before this is never taken for complete.
     await saveSyncStatus(syncStatusFor(getCompanySlug(), snapshot));

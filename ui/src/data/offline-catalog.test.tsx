@@ -131,6 +131,14 @@ describe("start-up", () => {
     expect(host.store.has(STATUS_KEY)).toBe(false);
   });
 
+  it("a failed category fetch still shows the products, and the tree is fetched again once loading ends", async () => {
+    host.server.failOnce.add("categories");
+    renderCatalog();
+    await waitFor(() => expect(text("count")).toBe("3"));
+    await waitFor(() => expect(text("categories")).toBe("1"));
+    expect(host.calls.filter((c) => String(c.args.url).includes("/categories/")).length).toBeGreaterThanOrEqual(2);
+  });
+
   it("takes a stored company with zero products for no catalogue", async () => {
     storeDownloaded(3, []);
     renderCatalog();
@@ -220,6 +228,20 @@ describe("reload", () => {
     expect(host.calls.some((c) => c.command === "clear_asset_cache")).toBe(true);
     expect(host.files.get("products/7/1/main.webp")).toBe(undefined);
     expect(host.files.has("products/7/101/main.webp")).toBe(true);
+  });
+
+  it("stops at a failing clearing with its message", async () => {
+    storeDownloaded(3);
+    renderCatalog();
+    await waitFor(() => expect(text("downloaded")).toBe("true"));
+    await waitFor(() => expect(text("sync")).toBe("idle"));
+    host.failing.set("clear_asset_cache", "Permission denied");
+    await act(async () => {
+      await operations!.clearOfflineData();
+    });
+    expect(text("error")).toBe("Erro ao remover dados locais");
+    expect(text("count")).toBe("2");
+    expect(productRequests()).toBe(0);
   });
 
   it("while unreachable removes the data and says so", async () => {

@@ -11,6 +11,8 @@ export interface FakeServer {
   categories: CategoryNode[];
   /** Status (or "down" for no connection) per route: "companies", "categories", "products", "root". */
   faults: Record<string, number | "down" | "malformed">;
+  /** Routes whose next answer only is a 500. */
+  failOnce: Set<string>;
   /** Picture addresses that fail to download. */
   brokenPictures: Set<string>;
   online: boolean;
@@ -58,6 +60,7 @@ export function makeServer(count = 3): FakeServer {
     products: Array.from({ length: count }, (_, i) => product(101 + i)),
     categories: [{ id_categoria: 1, categoria: "Filtros" }],
     faults: {},
+    failOnce: new Set(),
     brokenPictures: new Set(),
     online: true,
   };
@@ -106,6 +109,7 @@ export function createFakeHost(server: FakeServer = makeServer()): FakeHost {
         case "http_request": {
           if (!server.online) throw "Couldn't connect to server";
           const name = route(args.url as string);
+          if (server.failOnce.delete(name)) return { status: 500, body: "{}" };
           const fault = server.faults[name];
           if (fault === "down") throw "Couldn't connect to server";
           if (fault === "malformed") return { status: 200, body: '{"products": [' };
