@@ -5,11 +5,11 @@ import { BrandColorApplier, CompanyIconApplier } from "../data/brand-presentatio
 import { NetworkProvider } from "../data/network-provider";
 import { OfflineSyncProvider } from "../data/offline-sync-provider";
 import { EscapeToHome } from "./escape-to-home";
-import { FontScaleProvider } from "./font-scale-provider";
-import { I18nProvider } from "./i18n-provider";
+import { FontScaleProvider } from "../components/font-scale-provider";
+import { I18nProvider } from "../i18n/i18n-provider";
 import { HomeScreenPlaceholder, ProductPagePlaceholder } from "./placeholder-screens";
-import { ThemeProvider } from "./theme-provider";
-import { ToastProvider } from "./toast-provider";
+import { ThemeProvider } from "../components/theme-provider";
+import { ToastProvider } from "../components/toast-provider";
 
 /**
  * The shared state, outermost first. Each provider may use only those outside it:

@@ -7,13 +7,13 @@ import { getInstallProfile } from "../data/install-profile";
 import { useNetwork } from "../data/network-provider";
 import { useOfflineSync, useOfflineSyncProgress } from "../data/offline-sync-provider";
 import { useProductImage } from "../data/use-product-image";
-import type { ProductRecord } from "../data/catalog-records";
-import { displayTitle } from "../data/catalog-texts";
-import { FontSizeControl } from "./font-size-control";
-import { useI18n } from "./i18n-provider";
-import { LanguageSelector } from "./language-selector";
-import { ThemeToggle } from "./theme-toggle";
-import { useToast } from "./toast-provider";
+import type { ProductRecord } from "../records/product";
+import { displayTitle } from "../records/catalog-texts";
+import { FontSizeControl } from "../components/font-size-control";
+import { useI18n } from "../i18n/i18n-provider";
+import { LanguageSelector } from "../i18n/language-selector";
+import { ThemeToggle } from "../components/theme-toggle";
+import { useToast } from "../components/toast-provider";
 
 function ShellBar() {
   return (

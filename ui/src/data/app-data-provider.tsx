@@ -1,7 +1,10 @@
 // The catalogue the screens show: the stored snapshot at once, else a first download,
 // and the operations the synchronisation and the screens use to change it.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import type { CatalogSnapshot, CategoryNode, CompanyRecord, ProductRecord } from "./catalog-records";
+import type { CategoryNode } from "../records/categories";
+import type { CompanyRecord } from "../records/company";
+import type { ProductRecord } from "../records/product";
+import type { CatalogSnapshot } from "../records/snapshot";
 import {
   bootstrapCatalog,
   fetchCategoryTree,

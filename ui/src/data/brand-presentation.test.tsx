@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createFakeHost, product, type FakeHost } from "./testing/fake-host";
+import { createFakeHost, product, type FakeHost } from "../../tests/support/fake-host";
 
 let host: FakeHost = createFakeHost();
 vi.mock("../host/invoke", async (original) => ({
@@ -11,13 +11,13 @@ vi.mock("../host/invoke", async (original) => ({
 }));
 vi.mock("./install-profile", () => ({ getCompanySlug: () => "acme", getCompanyDisplayName: () => "Acme Peças" }));
 
-const { ThemeProvider } = await import("../app/theme-provider");
-const { I18nProvider } = await import("../app/i18n-provider");
+const { ThemeProvider } = await import("../components/theme-provider");
+const { I18nProvider } = await import("../i18n/i18n-provider");
 const { NetworkProvider } = await import("./network-provider");
 const { AppDataProvider } = await import("./app-data-provider");
 const { BrandColorApplier, CompanyIconApplier, CompanyLogo } = await import("./brand-presentation");
 const { forgetStartupLoad } = await import("./catalog-loader");
-type CompanyRecord = import("./catalog-records").CompanyRecord;
+type CompanyRecord = import("../records/company").CompanyRecord;
 
 function world(children: React.ReactNode) {
   return render(

@@ -2,8 +2,8 @@
 // window and shortcut icon.
 import { useEffect, useRef, useState } from "react";
 import { Link } from "react-router-dom";
-import { useI18n } from "../app/i18n-provider";
-import { useTheme } from "../app/theme-provider";
+import { useI18n } from "../i18n/i18n-provider";
+import { useTheme } from "../components/theme-provider";
 import { invoke, isDesktop } from "../host/invoke";
 import { useAppData } from "./app-data-provider";
 import {
@@ -15,7 +15,8 @@ import {
   refreshIconAsset,
   remoteLogoFallback,
 } from "./brand";
-import { readText, type CompanyRecord } from "./catalog-records";
+import { type CompanyRecord } from "../records/company";
+import { readText } from "../records/read";
 import { getCompanyDisplayName } from "./install-profile";
 
 /** Keeps the accent colour in step with the shown company and the theme; renders nothing. */

@@ -1,7 +1,8 @@
 // The company's branding in the page: accent colour per theme, the logo address per
 // theme, and the logo, dark logo and icon files kept in the host's brand asset store.
 import { bytesToJson, invoke, isDesktop } from "../host/invoke";
-import { companyIconSource, readBrandColor, readText, type CompanyRecord } from "./catalog-records";
+import { companyIconSource, readBrandColor, type CompanyRecord } from "../records/company";
+import { readText } from "../records/read";
 import { isForcedOffline, isOnlineNow } from "./connectivity";
 import { downloadBytes, imageExtension, toDisplayUrl } from "./image-cache";
 import { getCompanySlug } from "./install-profile";

@@ -1,7 +1,10 @@
 // Getting the catalogue into the page: the stored snapshot at once when there is one,
 // else a first download; the company record kept fresh in the background.
 import { readBrandAssetPaths, refreshBrandAssets } from "./brand";
-import { readInteger, readTotalProducts, type CatalogSnapshot, type CategoryNode, type CompanyRecord } from "./catalog-records";
+import { type CategoryNode } from "../records/categories";
+import { readTotalProducts, type CompanyRecord } from "../records/company";
+import { readInteger } from "../records/read";
+import { type CatalogSnapshot } from "../records/snapshot";
 import { loadCatalogSnapshot, saveCatalogSnapshot } from "./catalog-snapshot";
 import { isForcedOffline, isOnlineNow } from "./connectivity";
 import { clearImageMemo, restoreCompanyImagePaths } from "./image-cache";

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { CatalogSnapshot } from "./catalog-records";
-import { createFakeHost, product, type FakeHost } from "./testing/fake-host";
+import type { CatalogSnapshot } from "../records/snapshot";
+import { createFakeHost, product, type FakeHost } from "../../tests/support/fake-host";
 
 let host: FakeHost = createFakeHost();
 let desktop = true;

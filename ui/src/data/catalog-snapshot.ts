@@ -2,10 +2,15 @@
 // the host's encrypted store in the program and by the browser's database (or its
 // local storage) in a plain browser.
 import { invoke, isDesktop } from "../host/invoke";
+import { readStored, removeStored, writeStored } from "../host/local-storage";
 import { keyValueDatabase } from "./browser-database";
-import type { CatalogSnapshot, CompanyRecord, ProductRecord } from "./catalog-records";
+import type { CompanyRecord } from "../records/company";
+import type { ProductRecord } from "../records/product";
+import type { CatalogSnapshot } from "../records/snapshot";
 import { clearImageCache, isBlobAddress } from "./image-cache";
 import { getCompanySlug } from "./install-profile";
+
+const LOCAL_SAVE_FAILED = "Não foi possível salvar o catálogo no armazenamento local.";
 
 const appDataDatabase = keyValueDatabase("zelvo-desktop-app-data", "cache");
 
@@ -56,22 +61,6 @@ export function cleanSnapshotForSave(snapshot: CatalogSnapshot): CatalogSnapshot
   return { ...snapshot, company: company as CompanyRecord, products };
 }
 
-function readLocalStorage(key: string): string | null {
-  try {
-    return window.localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-function removeLocalStorage(key: string): void {
-  try {
-    window.localStorage.removeItem(key);
-  } catch {
-    // nothing to remove, or storage unavailable
-  }
-}
-
 /** The stored snapshot of the current company, or null (also for a text that is not JSON). */
 export async function loadCatalogSnapshot(): Promise<CatalogSnapshot | null> {
   const key = snapshotKey();
@@ -85,13 +74,13 @@ export async function loadCatalogSnapshot(): Promise<CatalogSnapshot | null> {
   } catch {
     text = undefined;
   }
-  if (typeof text !== "string" || text === "") text = readLocalStorage(key);
+  if (typeof text !== "string" || text === "") text = readStored(key);
   if (typeof text !== "string" || text === "") return null;
   const parsed = parseJson(text);
   if (parsed === undefined) {
     // An unreadable copy is dropped from both places.
     await appDataDatabase.remove(key).catch(() => undefined);
-    removeLocalStorage(key);
+    removeStored(key);
     return null;
   }
   return asSnapshot(parsed);
@@ -107,17 +96,17 @@ export async function saveCatalogSnapshot(snapshot: CatalogSnapshot): Promise<vo
   try {
     await appDataDatabase.put(key, text);
   } catch {
-    window.localStorage.setItem(key, text);
+    if (!writeStored(key, text)) throw new Error(LOCAL_SAVE_FAILED);
     return;
   }
-  removeLocalStorage(key);
+  removeStored(key);
 }
 
 export async function deleteStoredValue(key: string): Promise<void> {
   if (isDesktop()) await invoke("delete_app_cache", { key });
   else {
     await appDataDatabase.remove(key).catch(() => undefined);
-    removeLocalStorage(key);
+    removeStored(key);
   }
 }
 
@@ -127,5 +116,5 @@ export async function clearCatalogData(): Promise<void> {
   await deleteStoredValue(snapshotKey(slug));
   await clearImageCache();
   if (isDesktop()) await invoke("delete_app_cache", { key: syncStatusKey(slug) });
-  else removeLocalStorage(syncStatusKey(slug));
+  else removeStored(syncStatusKey(slug));
 }

@@ -2,8 +2,11 @@
 // categories, then every product's picture), its progress as a percentage with a
 // Portuguese label, and the record of a completed download.
 import { invoke, isDesktop } from "../host/invoke";
+import { readStored, removeStored, writeStored } from "../host/local-storage";
 import { readBrandAssetPaths, refreshBrandAssets } from "./brand";
-import { readInteger, readTotalProducts, type CatalogSnapshot, type CompanyRecord } from "./catalog-records";
+import { readTotalProducts, type CompanyRecord } from "../records/company";
+import { readInteger } from "../records/read";
+import { type CatalogSnapshot } from "../records/snapshot";
 import { loadCatalogSnapshot, saveCatalogSnapshot, syncStatusKey } from "./catalog-snapshot";
 import { checkReachability, isOnlineNow } from "./connectivity";
 import {
@@ -114,11 +117,7 @@ export function readSyncStatus(text: unknown, slug: string): CatalogSyncStatus |
 
 async function readStoredStatusText(key: string): Promise<string | null> {
   if (isDesktop()) return invoke<string | null>("get_app_cache", { key });
-  try {
-    return window.localStorage.getItem(key);
-  } catch {
-    return null;
-  }
+  return readStored(key);
 }
 
 function isJson(text: string): boolean {
@@ -135,13 +134,7 @@ export async function loadSyncStatus(): Promise<CatalogSyncStatus | null> {
   const slug = getCompanySlug();
   const key = syncStatusKey(slug);
   const text = await readStoredStatusText(key);
-  if (!isDesktop() && typeof text === "string" && !isJson(text)) {
-    try {
-      window.localStorage.removeItem(key);
-    } catch {
-      // left for the next write to replace
-    }
-  }
+  if (!isDesktop() && typeof text === "string" && !isJson(text)) removeStored(key);
   return readSyncStatus(text, slug);
 }
 
@@ -157,7 +150,7 @@ async function saveSyncStatus(status: CatalogSyncStatus): Promise<void> {
   const key = syncStatusKey(status.companySlug);
   const text = JSON.stringify(status);
   if (isDesktop()) await invoke("save_app_cache", { key, payload: text });
-  else window.localStorage.setItem(key, text);
+  else if (!writeStored(key, text)) throw new Error("Não foi possível salvar o estado da sincronização.");
 }
 
 export function syncStatusFor(slug: string, snapshot: CatalogSnapshot, now: Date = new Date()): CatalogSyncStatus {

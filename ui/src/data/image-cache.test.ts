@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { CACHE_ROOT, createFakeHost, product, type FakeHost } from "./testing/fake-host";
+import { CACHE_ROOT, createFakeHost, product, type FakeHost } from "../../tests/support/fake-host";
 
 let host: FakeHost = createFakeHost();
 vi.mock("../host/invoke", async (original) => ({

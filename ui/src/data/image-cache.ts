@@ -3,7 +3,9 @@
 // browser's database. Every lookup or download failure simply means "no picture".
 import { bytesFromJson, bytesToJson, invoke, isDesktop } from "../host/invoke";
 import { keyValueDatabase } from "./browser-database";
-import { allImageAddresses, mainImageAddress, readText, type CompanyRecord, type ProductRecord } from "./catalog-records";
+import { type CompanyRecord } from "../records/company";
+import { allImageAddresses, mainImageAddress, type ProductRecord } from "../records/product";
+import { readText } from "../records/read";
 
 export type CompanyImageKind = "capa" | "logo" | "logo_dark";
 

@@ -1,6 +1,6 @@
 import { act, cleanup, render, renderHook, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createFakeHost, product, type FakeHost } from "./testing/fake-host";
+import { createFakeHost, product, type FakeHost } from "../../tests/support/fake-host";
 
 let host: FakeHost = createFakeHost();
 vi.mock("../host/invoke", async (original) => ({

@@ -3,7 +3,8 @@
 // catalogue version.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useAppData } from "./app-data-provider";
-import type { CatalogSnapshot, CompanyRecord } from "./catalog-records";
+import type { CompanyRecord } from "../records/company";
+import type { CatalogSnapshot } from "../records/snapshot";
 import { refreshCompanyRecord } from "./catalog-loader";
 import { loadCatalogSnapshot } from "./catalog-snapshot";
 import {

@@ -1,7 +1,8 @@
 // The address every product picture of the UI shows: the cached file when there is one,
 // else the server's address when the network may be used, else nothing.
 import { useEffect, useMemo, useState } from "react";
-import { mainImageAddress, readText, type ProductRecord } from "./catalog-records";
+import { mainImageAddress, type ProductRecord } from "../records/product";
+import { readText } from "../records/read";
 import { isCatalogSyncRunning } from "./catalog-sync";
 import { isBlobAddress, isProductImageReference, resolveProductImage } from "./image-cache";
 import { useNetwork } from "./network-provider";

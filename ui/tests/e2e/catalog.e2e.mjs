@@ -2,7 +2,7 @@
 // and stores the catalogue and its pictures with the progress labels in order; a restart with
 // the stand-in stopped shows it at once; a new catalogue version and the reload download
 // everything again; a run killed during the pictures resumes and is never taken for complete.
-import { test, before, after, describe } from "node:test";
+import { test, before, after, afterEach, describe } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, mkdirSync, readdirSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
@@ -121,6 +121,8 @@ describe("the offline catalogue", { skip }, () => {
     await world.app?.stop();
     world.app = null;
   }
+  // Each test starts the program anew; one that failed half-way must not leave it running.
+  afterEach(stop);
 
   test("the first start downloads and stores the catalogue, then its pictures, with the progress in order", async () => {
     // Slow products answer: time to start watching before the pictures run begins.
@@ -133,9 +135,10 @@ describe("the offline catalogue", { skip }, () => {
     const seen = await progress(driver);
     const syncing = seen.filter(([status]) => status === "syncing" || status === "completed");
     assert.deepEqual(syncing[0], ["syncing", 3, "Salvando logotipo e identidade visual..."]);
-    assert.deepEqual(syncing[1], ["syncing", 15, "Baixando imagens dos produtos..."]);
+    // The screen may merge the pictures stage's first record with the first picture's.
+    assert.equal(syncing[1][1], 15);
     assert.deepEqual(syncing.at(-1), ["completed", 100, "Sincronização concluída"]);
-    for (const [, percent, label] of syncing.slice(2, -1)) assert.match(label, /^Baixando imagens\.\.\. \d+\/\d+$/);
+    for (const [, , label] of syncing.slice(1, -1)) assert.match(label, /^Baixando imagens(\.\.\. \d+\/\d+| dos produtos\.\.\.)$/);
     const percents = syncing.map(([, percent]) => percent);
     assert.deepEqual(percents, [...percents].sort((a, b) => a - b), `percentages only grow: ${percents}`);
     // The bar goes away 2500 ms after the end.
