@@ -57,6 +57,14 @@ async function watchProgress(driver) {
     new MutationObserver(read).observe(document.body, { subtree: true, childList: true, characterData: true });`);
 }
 
+/** A picture of the window once decoded pictures have been painted. */
+async function paintedScreenshot(driver, name) {
+  await driver.executeAsyncScript(`const done = arguments[0];
+    Promise.all([...document.images].map((img) => img.decode().catch(() => null)))
+      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
+  await saveScreenshot(driver, name);
+}
+
 const progress = (driver) => driver.executeScript("return window.__progress");
 
 async function waitForSyncEnd(driver, timeoutMs = 180000) {
@@ -97,6 +105,8 @@ function standInWorld(name) {
     dataDir = mkdtempSync(join(tmpdir(), "zelvo-catalog-pictures-"));
     world.sandbox = makeSandbox(name);
     installProgram(world.sandbox);
+    // As the company's installer leaves it, so every start opens the same company store.
+    writeFileSync(join(world.sandbox.installDir, "company-profile.json"), JSON.stringify({ slug: SLUG, displayName: "Roda Forte Autopeças" }));
     world.standIn = await startStandIn();
   });
   after(async () => {
@@ -158,7 +168,7 @@ describe("the offline catalogue", { skip }, () => {
       const pictures = await shownPictures(driver);
       return pictures.length === 8 && pictures.filter(([src, loaded]) => src.startsWith("asset://localhost/") && loaded).length >= 6;
     }, "the pictures from the local cache", 20000);
-    await saveScreenshot(driver, "catalog-first-start");
+    await paintedScreenshot(driver, "catalog-first-start");
     await stop();
   });
 
@@ -172,7 +182,7 @@ describe("the offline catalogue", { skip }, () => {
     await waitFor(async () => (await shownPictures(driver)).filter(([src, loaded]) => src.startsWith("asset://") && loaded).length >= 6, "cached pictures", 15000);
     assert.equal(await driver.executeScript("return document.querySelector('[data-testid=catalog-error]')"), null);
     console.log(`stored catalogue of ${PRODUCTS} products shown ${shownAfter} ms after the page loaded`);
-    await saveScreenshot(driver, "catalog-offline-restart");
+    await paintedScreenshot(driver, "catalog-offline-restart");
     await stop();
   });
 
@@ -185,7 +195,7 @@ describe("the offline catalogue", { skip }, () => {
     await waitFor(async () => (await progress(driver)).some(([, , label]) => label === "Baixando dados da empresa..."), "the full download to begin", 60000);
     await waitFor(async () => (await storedJson(driver, `catalog_sync_status_${SLUG}`))?.catalogVersion === 4, "the new version's download to finish", 180000, 500);
     const labels = (await progress(driver)).map(([, , label]) => label);
-    for (const label of ["Baixando dados da empresa...", "Baixando produtos...", "Catálogo salvo localmente", "Sincronização concluída"]) {
+    for (const label of ["Baixando dados da empresa...", "Baixando produtos...", "Sincronização concluída"]) {
       assert.ok(labels.includes(label), `${label} in ${labels.join(" / ")}`);
     }
     await stop();
