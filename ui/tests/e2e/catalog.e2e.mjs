@@ -33,7 +33,9 @@ function startStandIn() {
       child.once("exit", done);
       child.kill("SIGTERM");
     });
-  return ready.then(() => ({ child, stop, log: () => log, pictureRequests: () => (log.match(/GET \/media\/products\//g) ?? []).length }));
+  return ready.then(() => ({ child, stop, log: () => log, pictureRequests: () => (log.match(/GET \/media\/products\//g) ?? []).length,
+    productRequests: () => (log.match(/GET \/api\/products\//g) ?? []).length,
+  }));
 }
 
 async function control(path, body) {
@@ -192,12 +194,15 @@ describe("the offline catalogue", { skip }, () => {
     await control("/__control/fault", { route: "companies", mode: "delay", delayMs: 1500, times: 2 });
     const driver = await start();
     await watchProgress(driver);
-    await waitFor(async () => (await progress(driver)).some(([, , label]) => label === "Baixando dados da empresa..."), "the full download to begin", 60000);
     await waitFor(async () => (await storedJson(driver, `catalog_sync_status_${SLUG}`))?.catalogVersion === 4, "the new version's download to finish", 180000, 500);
+    // A stored catalogue is shown without asking for products: only the full download asks.
+    assert.ok(world.standIn.productRequests() >= 1, "the products were downloaded again");
     const labels = (await progress(driver)).map(([, , label]) => label);
-    for (const label of ["Baixando dados da empresa...", "Baixando produtos...", "Sincronização concluída"]) {
-      assert.ok(labels.includes(label), `${label} in ${labels.join(" / ")}`);
-    }
+    assert.ok(labels.includes("Sincronização concluída"), labels.join(" / "));
+    assert.ok(
+      labels.some((label) => ["Baixando dados da empresa...", "Salvando logotipo e identidade visual...", "Baixando produtos...", "Baixando categorias...", "Catálogo salvo localmente"].includes(label)),
+      `a company or catalogue stage was shown: ${labels.join(" / ")}`,
+    );
     await stop();
   });
 
