@@ -3,24 +3,11 @@
 #include "brand/brand_assets.h"
 #include "brand/company_icon.h"
 #include "cache/file_cache.h"
+#include "commands/reply_values.h"
 #include "common/identity.h"
 #include "common/utf8.h"
 
 namespace zelvo::commands {
-
-namespace {
-
-std::string_view as_bytes(std::vector<std::uint8_t> const& data)
-{
-    return { reinterpret_cast<char const*>(data.data()), data.size() };
-}
-
-Json path_or_null(std::optional<std::string> const& path)
-{
-    return path ? Json(*path) : Json(nullptr);
-}
-
-} // namespace
 
 void register_brand_commands(bridge::CommandTable& table, platform::UserFolders folders,
     std::optional<std::filesystem::path> const& install_dir, platform::MainWindow* const& main_window,
@@ -41,7 +28,7 @@ void register_brand_commands(bridge::CommandTable& table, platform::UserFolders 
         auto kind = TRY(args.text("kind"));
         auto root = TRY(cache::cache_root(folders.local_data()));
         brand::BrandSources sources { folders.roaming_data(), install_dir };
-        return path_or_null(TRY(brand::find_brand_asset(root, slug, kind, sources)));
+        return text_or_null(TRY(brand::find_brand_asset(root, slug, kind, sources)));
     });
 
     table.add("save_company_brand_asset", RunsOn::MainThread, [folders](Args const& args) -> Result<Json> {

@@ -1,23 +1,10 @@
 #include "commands/cache_commands.h"
 
 #include "cache/file_cache.h"
+#include "commands/reply_values.h"
 #include "net/download.h"
 
 namespace zelvo::commands {
-
-namespace {
-
-std::string_view as_bytes(std::vector<std::uint8_t> const& data)
-{
-    return { reinterpret_cast<char const*>(data.data()), data.size() };
-}
-
-Json path_or_null(std::optional<std::string> const& path)
-{
-    return path ? Json(*path) : Json(nullptr);
-}
-
-} // namespace
 
 void register_cache_commands(bridge::CommandTable& table, platform::UserFolders folders)
 {
@@ -47,7 +34,7 @@ void register_cache_commands(bridge::CommandTable& table, platform::UserFolders 
         auto base = TRY(args.text("basePath"));
         auto extensions = TRY(args.text_list("extensions"));
         auto root = TRY(cache::cache_root(folders.local_data()));
-        return path_or_null(TRY(cache::resolve_cache_file(root, base, extensions)));
+        return text_or_null(TRY(cache::resolve_cache_file(root, base, extensions)));
     });
 
     table.add("clear_asset_cache", RunsOn::MainThread, [folders](Args const&) -> Result<Json> {

@@ -1,5 +1,6 @@
 #include "commands/store_commands.h"
 
+#include "commands/reply_values.h"
 #include "records/install_records.h"
 #include "store/app_cache_store.h"
 
@@ -19,11 +20,6 @@ Result<store::AppCacheStore*> the_store(std::shared_ptr<store::AppCacheStore> co
     return store.get();
 }
 
-Json optional_text_json(std::optional<std::string> const& text)
-{
-    return text ? Json(*text) : Json(nullptr);
-}
-
 } // namespace
 
 void register_store_commands(bridge::CommandTable& table, std::shared_ptr<store::AppCacheStore> const& slot)
@@ -31,7 +27,7 @@ void register_store_commands(bridge::CommandTable& table, std::shared_ptr<store:
     table.add("get_app_cache", RunsOn::MainThread, [&slot](Args const& args) -> Result<Json> {
         auto key = TRY(args.text("key"));
         auto* store = TRY(the_store(slot));
-        return optional_text_json(TRY(store->get(key)));
+        return text_or_null(TRY(store->get(key)));
     });
 
     table.add("save_app_cache", RunsOn::MainThread, [&slot](Args const& args) -> Result<Json> {
@@ -51,7 +47,7 @@ void register_store_commands(bridge::CommandTable& table, std::shared_ptr<store:
 
     table.add("get_catalog_list", RunsOn::MainThread, [&slot](Args const&) -> Result<Json> {
         auto* store = TRY(the_store(slot));
-        return optional_text_json(TRY(store->get_catalog_list()));
+        return text_or_null(TRY(store->get_catalog_list()));
     });
 
     table.add("save_catalog_list", RunsOn::MainThread, [&slot](Args const& args) -> Result<Json> {
