@@ -17,6 +17,9 @@ struct DecompressorDeleter {
 };
 
 constexpr std::size_t kGzipHeaderAndTrailer = 18;
+// Deflate never expands more than this, so a larger announced length is not a real member
+// (and must not cost an allocation of gigabytes).
+constexpr std::size_t kLargestDeflateRatio = 1032;
 
 } // namespace
 
@@ -43,6 +46,9 @@ Result<std::string> gzip_decompress(std::string_view gzip)
     // The trailer holds the length modulo 2^32; values this store compresses are smaller.
     auto const* tail = reinterpret_cast<std::uint8_t const*>(gzip.data() + gzip.size() - 4);
     std::size_t announced = std::size_t(tail[0]) | std::size_t(tail[1]) << 8 | std::size_t(tail[2]) << 16 | std::size_t(tail[3]) << 24;
+
+    if (announced > gzip.size() * kLargestDeflateRatio)
+        return make_error(kBadGzipMessage);
 
     std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(libdeflate_alloc_decompressor());
     if (!decompressor)

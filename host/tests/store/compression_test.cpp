@@ -20,11 +20,13 @@ TEST(GzipTest, RoundTripsAndRefusesAnythingButOneWholeMember)
             copy[copy.size() - 4 + i] = char((length >> (8 * i)) & 0xFF);
         return copy;
     };
+    // A changed checksum; a changed deflate byte may still decode to the same text, and the
+    // cipher guards the stored bytes anyway.
     auto flipped = *packed;
-    flipped[flipped.size() / 2] ^= 0x10;
+    flipped[flipped.size() - 8] ^= 0x10;
     std::string const cases[] = {
         "",
-        "not gzip at all, just some text",
+        "not gzip at all, just some text", // announces a length far beyond what it could hold
         packed->substr(0, packed->size() - 1),
         packed->substr(0, packed->size() / 2),
         *packed + "trailing",
