@@ -6,14 +6,14 @@
 // indexes prepared. Prints figures; nothing passes or fails on time. After a build:
 //
 //   scripts/with-desktop-session node ui/bench/catalog-bench.mjs [--products 20000]
-//       [--rounds 5] [--pictures 2000] [--no-chromium]
+//       [--rounds 5] [--pictures 2000] [--no-chromium] [--memory-only]
 import { build } from "vite";
 import { execFileSync, spawn } from "node:child_process";
 import { createReadStream, existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { buildDir, launchProgram, makeSandbox, removeSandbox, waitForPage } from "../tests/e2e/lib/harness.mjs";
+import { buildDir, installProgram, launchProgram, makeSandbox, removeSandbox, waitForPage } from "../tests/e2e/lib/harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const outDir = join(here, ".out");
@@ -27,6 +27,8 @@ const productCount = Number(option("products", "20000"));
 const rounds = Number(option("rounds", "5"));
 const pictureCount = Number(option("pictures", "2000"));
 const withChromium = !process.argv.includes("--no-chromium");
+// Only store the snapshot and measure the memory of a fresh start.
+const memoryOnly = process.argv.includes("--memory-only");
 const catalogServer = option("catalog-server", join(buildDir, "bin", "catalog-server"));
 const settings = JSON.parse(readFileSync(resolve(here, "../../config/build-settings.json"), "utf8"));
 const slug = "rodaforte";
@@ -167,7 +169,7 @@ async function bundle() {
 }
 
 async function openWindow(sandbox, code) {
-  const app = await launchProgram({ sandbox });
+  const app = await launchProgram({ sandbox, program: sandbox.program });
   await waitForPage(app.driver);
   await app.driver.manage().setTimeouts({ script: 3_600_000 });
   await app.driver.executeScript("(0, eval)(arguments[0]);", code);
@@ -175,7 +177,7 @@ async function openWindow(sandbox, code) {
     const result = await app.driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
        Promise.resolve().then(() => ZelvoCatalogBench[arguments[0]](...arguments[1]))
-         .then((value) => done({ value }), (error) => done({ error: String(error && error.stack || error) }));`,
+         .then((value) => done({ value }), (error) => done({ error: error instanceof Error ? error.message + " " + error.stack : String(error) }));`,
       name,
       args,
     );
@@ -215,55 +217,69 @@ async function chromiumPeer(url) {
   }
 }
 
+// First start, pictures, the snapshot save and the stored snapshot read, in one window.
+async function timings(call) {
+  const first = await call("timeFirstStart", stand.apiBase, settings.apiToken, slug);
+  console.log(
+    `first start, stand-in → catalogue in memory (relay): ${first.totalMs.toFixed(0)} ms ` +
+      `(company ${first.companyMs.toFixed(0)} ms, products + categories ${first.productsMs.toFixed(0)} ms, ${first.products} products)`,
+  );
+  const pictures = await call("timePictures", pictureCount, 8, "products/bench-cold");
+  console.log(
+    `pictures, 8 workers, stand-in drawing each: ${pictures.images} in ${pictures.ms.toFixed(0)} ms = ${pictures.perSecond.toFixed(0)}/s` +
+      (pictures.failed ? ` (${pictures.failed} failed: ${pictures.firstError})` : ""),
+  );
+  const warm = await call("timePictures", pictureCount, 8, "products/bench-warm");
+  console.log(
+    `pictures, 8 workers, stand-in pictures already drawn: ${warm.images} in ${warm.ms.toFixed(0)} ms = ${warm.perSecond.toFixed(0)}/s` +
+      (warm.failed ? ` (${warm.failed} failed: ${warm.firstError})` : ""),
+  );
+
+  const fetched = await call("fetchSnapshot", url);
+  console.log(`snapshot text: ${fetched.chars} characters, ${fetched.products} products`);
+  const saves = await call("timeSave", storeKey, rounds);
+  console.log(
+    `snapshot save page → disk: ${fmt(saves.map((r) => r.totalMs))} (JSON.stringify ${fmt(saves.map((r) => r.stringifyMs))}; save_app_cache ${fmt(saves.map((r) => r.invokeMs))})`,
+  );
+  // The same snapshot with characters above U+00FF written as \uXXXX (8-bit strings).
+  const escapedSaves = await call("timeSave", `${storeKey}_latin1`, rounds, true);
+  console.log(`snapshot save page → disk, text escaped to Latin-1: ${fmt(escapedSaves.map((r) => r.totalMs))} (stringify + escape ${fmt(escapedSaves.map((r) => r.stringifyMs))})`);
+  await call("dropHeld");
+  await call("timeLoad", storeKey, 1); // warm-up
+  const loads = await call("timeLoad", storeKey, rounds);
+  console.log(`stored snapshot → text in the page: ${fmt(loads.map((r) => r.textMs))}`);
+  console.log(`stored snapshot → parsed products: ${fmt(loads.map((r) => r.parsedMs))} (${loads[0].products} products)`);
+  const escapedLoads = await call("timeLoad", `${storeKey}_latin1`, rounds);
+  console.log(`stored snapshot escaped to Latin-1 → text: ${fmt(escapedLoads.map((r) => r.textMs))}; → parsed products: ${fmt(escapedLoads.map((r) => r.parsedMs))}`);
+}
+
 const code = await bundle();
 const file = snapshotFile();
 const { server, url } = await startDataServer(file);
 const stand = await startCatalogServer();
 const sandbox = makeSandbox("catalog-bench");
+installProgram(sandbox);
+// Both starts open the same company's store.
+writeFileSync(join(sandbox.installDir, "company-profile.json"), JSON.stringify({ slug, displayName: "Roda Forte Autopeças" }));
 console.log(`# catalogue benchmark: ${productCount} products, snapshot ${(readFileSync(file).length / 1e6).toFixed(1)} MB, ${rounds} rounds`);
 try {
-  // 1. First start, then the snapshot save and the stored snapshot read, in one window.
+  // 1. Timings (or, for --memory-only, the snapshot stored once).
   {
     const { app, call } = await openWindow(sandbox, code);
     try {
-      const first = await call("timeFirstStart", stand.apiBase, settings.apiToken, slug);
-      console.log(
-        `first start, stand-in → catalogue in memory (relay): ${first.totalMs.toFixed(0)} ms ` +
-          `(company ${first.companyMs.toFixed(0)} ms, products + categories ${first.productsMs.toFixed(0)} ms, ${first.products} products)`,
-      );
-      const pictures = await call("timePictures", pictureCount, 8, "products/bench-cold");
-      console.log(
-        `pictures, 8 workers, stand-in drawing each: ${pictures.images} in ${pictures.ms.toFixed(0)} ms = ${pictures.perSecond.toFixed(0)}/s` +
-          (pictures.failed ? ` (${pictures.failed} failed: ${pictures.firstError})` : ""),
-      );
-      const warm = await call("timePictures", pictureCount, 8, "products/bench-warm");
-      console.log(
-        `pictures, 8 workers, stand-in pictures already drawn: ${warm.images} in ${warm.ms.toFixed(0)} ms = ${warm.perSecond.toFixed(0)}/s` +
-          (warm.failed ? ` (${warm.failed} failed: ${warm.firstError})` : ""),
-      );
-
-      const fetched = await call("fetchSnapshot", url);
-      console.log(`snapshot text: ${fetched.chars} characters, ${fetched.products} products`);
-      const saves = await call("timeSave", storeKey, rounds);
-      console.log(
-        `snapshot save page → disk: ${fmt(saves.map((r) => r.totalMs))} (JSON.stringify ${fmt(saves.map((r) => r.stringifyMs))}; save_app_cache ${fmt(saves.map((r) => r.invokeMs))})`,
-      );
-      // The same snapshot with characters above U+00FF written as \uXXXX (8-bit strings).
-      const escapedSaves = await call("timeSave", `${storeKey}_latin1`, rounds, true);
-      console.log(`snapshot save page → disk, text escaped to Latin-1: ${fmt(escapedSaves.map((r) => r.totalMs))} (stringify + escape ${fmt(escapedSaves.map((r) => r.stringifyMs))})`);
-      await call("dropHeld");
-      await call("timeLoad", storeKey, 1); // warm-up
-      const loads = await call("timeLoad", storeKey, rounds);
-      console.log(`stored snapshot → text in the page: ${fmt(loads.map((r) => r.textMs))}`);
-      console.log(`stored snapshot → parsed products: ${fmt(loads.map((r) => r.parsedMs))} (${loads[0].products} products)`);
-      const escapedLoads = await call("timeLoad", `${storeKey}_latin1`, rounds);
-      console.log(`stored snapshot escaped to Latin-1 → text: ${fmt(escapedLoads.map((r) => r.textMs))}; → parsed products: ${fmt(escapedLoads.map((r) => r.parsedMs))}`);
+      if (memoryOnly) {
+        await call("fetchSnapshot", url);
+        await call("timeSave", storeKey, 1);
+        await call("timeSave", `${storeKey}_latin1`, 1, true);
+      } else {
+        await timings(call);
+      }
     } finally {
       await app.stop();
     }
   }
 
-  if (withChromium) {
+  if (withChromium && !memoryOnly) {
     const peer = await chromiumPeer(url);
     console.log(`peer: Chromium fetch over loopback → text: ${fmt(peer.map((r) => r.textMs))}`);
     console.log(`peer: Chromium fetch over loopback → parsed products: ${fmt(peer.map((r) => r.parsedMs))}`);
