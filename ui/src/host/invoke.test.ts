@@ -2,7 +2,8 @@ import { gzipSync } from "node:zlib";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { bytesFromJson, bytesToJson, invoke, isDesktop } from "./invoke";
 
-type Answer = { status: number; body: string | Uint8Array; headers?: Record<string, string> };
+type Answer = { status: number; body: string | Uint8Array<ArrayBuffer>; headers?: Record<string, string> };
+const gzip = (text: string) => new Uint8Array(gzipSync(text));
 
 function fakeHost(answer: Answer) {
   const calls: { url: string; init: RequestInit }[] = [];
@@ -65,7 +66,7 @@ describe("invoke", () => {
   });
 
   describe("a stored text kept compressed", () => {
-    const packed = (text: string) => ({ status: 200, body: gzipSync(text), headers: { "X-Zelvo-Result": "gzip-text" } });
+    const packed = (text: string) => ({ status: 200, body: gzip(text), headers: { "X-Zelvo-Result": "gzip-text" } });
     // Long enough to arrive in many pieces, with characters of every UTF-8 length.
     const large = JSON.stringify(
       Array.from({ length: 20000 }, (_, i) => ({ id: i, titulo: `Peça nº ${i} … \u200b 🚗`, anos: "2010/2015" })),
@@ -84,7 +85,7 @@ describe("invoke", () => {
 
     it.each([
       { what: "bytes that are not gzip", body: new TextEncoder().encode("not compressed at all") },
-      { what: "a cut-off member", body: gzipSync(large).subarray(0, 4000) },
+      { what: "a cut-off member", body: gzip(large).subarray(0, 4000) },
     ])("rejects $what with a plain text", async ({ body }) => {
       fakeHost({ status: 200, body, headers: { "X-Zelvo-Result": "gzip-text" } });
       const failure = await invoke("get_app_cache", { key: "k" }).catch((e: unknown) => e);
