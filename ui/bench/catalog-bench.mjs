@@ -6,7 +6,7 @@
 // indexes prepared. Prints figures; nothing passes or fails on time. After a build:
 //
 //   scripts/with-desktop-session node ui/bench/catalog-bench.mjs [--products 20000]
-//       [--rounds 5] [--pictures 2000] [--no-chromium] [--memory-only]
+//       [--rounds 5] [--pictures 2000] [--no-chromium] [--memory-only | --store-only]
 import { build } from "vite";
 import { execFileSync, spawn } from "node:child_process";
 import { createReadStream, existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
@@ -29,6 +29,8 @@ const pictureCount = Number(option("pictures", "2000"));
 const withChromium = !process.argv.includes("--no-chromium");
 // Only store the snapshot and measure the memory of a fresh start.
 const memoryOnly = process.argv.includes("--memory-only");
+// Only the snapshot save and read (and the peer): no first start, pictures or memory.
+const storeOnly = process.argv.includes("--store-only");
 const catalogServer = option("catalog-server", join(buildDir, "bin", "catalog-server"));
 const settings = JSON.parse(readFileSync(resolve(here, "../../config/build-settings.json"), "utf8"));
 const slug = "rodaforte";
@@ -217,8 +219,8 @@ async function chromiumPeer(url) {
   }
 }
 
-// First start, pictures, the snapshot save and the stored snapshot read, in one window.
-async function timings(call) {
+// First start and pictures.
+async function networkTimings(call) {
   const first = await call("timeFirstStart", stand.apiBase, settings.apiToken, slug);
   console.log(
     `first start, stand-in → catalogue in memory (relay): ${first.totalMs.toFixed(0)} ms ` +
@@ -234,7 +236,11 @@ async function timings(call) {
     `pictures, 8 workers, stand-in pictures already drawn: ${warm.images} in ${warm.ms.toFixed(0)} ms = ${warm.perSecond.toFixed(0)}/s` +
       (warm.failed ? ` (${warm.failed} failed: ${warm.firstError})` : ""),
   );
+}
 
+// The snapshot save and the stored snapshot read, after the network figures, in one window.
+async function timings(call) {
+  if (!storeOnly) await networkTimings(call);
   const fetched = await call("fetchSnapshot", url);
   console.log(`snapshot text: ${fetched.chars} characters, ${fetched.products} products`);
   const saves = await call("timeSave", storeKey, rounds);
@@ -286,7 +292,8 @@ try {
   }
 
   // 2. Memory: a fresh start that reads the stored catalogue and prepares the search indexes.
-  for (const [key, what] of [[storeKey, "as stringified"], [`${storeKey}_latin1`, "escaped to Latin-1"]]) {
+  const memoryRuns = storeOnly ? [] : [[storeKey, "as stringified"], [`${storeKey}_latin1`, "escaped to Latin-1"]];
+  for (const [key, what] of memoryRuns) {
     const { app, call } = await openWindow(sandbox, code);
     try {
       console.log(`memory, snapshot ${what}:`);
