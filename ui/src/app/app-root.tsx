@@ -5,6 +5,7 @@ import { EscapeToHome } from "./escape-to-home";
 import { FontScaleProvider } from "./font-scale-provider";
 import { I18nProvider } from "./i18n-provider";
 import { HomeScreenPlaceholder, ProductPagePlaceholder } from "./placeholder-screens";
+import { AppReadyMarker } from "./readiness";
 import { ThemeProvider } from "./theme-provider";
 import { ToastProvider } from "./toast-provider";
 
@@ -33,6 +34,7 @@ export function AppRoutes() {
   return (
     <>
       <EscapeToHome />
+      <AppReadyMarker />
       <Routes>
         <Route path="/" element={<HomeScreenPlaceholder />} />
         <Route path="/produto/:productId" element={<ProductPagePlaceholder />} />
