@@ -201,17 +201,16 @@ test("plugin:process|exit ends the process with the code asked for", (t) =>
 
 test("plugin:process|restart starts the same executable again with a new window", (t) =>
   withProgram(t, async (app) => {
-    const before = await waitFor(() => windowIdByTitle(DISPLAY_NAME), "the program's window");
+    // A title only this run of the program carries: a restarted one starts from its own.
+    assert.deepEqual(await app.invoke("plugin:window|set_title", { title: "before the restart" }), { ok: true, value: null });
+    await waitFor(() => windowIdByTitle("before the restart"), "the marked window");
     await app.invoke("plugin:process|restart").catch(() => {});
     // The restarted program has no WebDriver session: look at it from outside.
-    const after = await waitFor(() => {
-      const id = windowIdByTitle(DISPLAY_NAME);
-      return id && id !== before ? id : null;
-    }, "a new window with the company's title", 30000);
-    assert.ok(!topLevelWindows().some((w) => w.id === before), "the old window is gone");
+    const id = await waitFor(() => windowIdByTitle(DISPLAY_NAME), "the restarted page to set the company's title", 30000);
+    assert.ok(!topLevelWindowTitles().includes("before the restart"), "the old window is gone");
     const pids = processesOf(app.world.program);
     assert.equal(pids.length, 1, `one process runs the installed program: ${pids}`);
-    assert.equal(windowPid(after), pids[0]);
+    assert.equal(windowPid(id), pids[0]);
     assert.deepEqual(readFileSync(`/proc/${pids[0]}/cmdline`, "utf8").split("\0").filter(Boolean).slice(1), ["--automation"]);
     // No session can close it: end it by signal (how it then exits is not this test's concern).
     process.kill(pids[0], "SIGTERM");
