@@ -1,8 +1,8 @@
 // The search engine's two collation-dependent orders, bundled so a test can run them inside
 // the program's own web engine (JavaScriptCore and its ICU), not only in Node.
-import { DEFAULT_FILTERS } from "../../../src/browse/filters/catalog-filters";
-import type { ProductRecord } from "../../../src/data/catalog-records";
-import { buildCategoryIndex, filterAndSort } from "../../../src/browse/search/engine";
+import { DEFAULT_FILTERS } from "../../../src/search/catalog-filters";
+import type { ProductRecord } from "../../../src/records/product";
+import { buildCategoryIndex, filterAndSort } from "../../../src/search/engine";
 
 export function sortOrders(products: ProductRecord[]): { title: number[]; code: number[] } {
   const categories = buildCategoryIndex([]);
