@@ -91,49 +91,49 @@ const refresh = (app) =>
 
 test("the generated company icon is on the real window", (t) =>
   withProgram(t, options, async (app) => {
-  const { world } = app;
-  const title = `company-icon-e2e-${process.pid}`;
-  assert.deepEqual(await app.invoke("plugin:window|set_title", { title }), { ok: true, value: null });
-  const id = await waitFor(() => windowIdByTitle(title), "the program's window");
+    const { world } = app;
+    const title = `company-icon-e2e-${process.pid}`;
+    assert.deepEqual(await app.invoke("plugin:window|set_title", { title }), { ok: true, value: null });
+    const id = await waitFor(() => windowIdByTitle(title), "the program's window");
 
-  assert.deepEqual(await refresh(app), { ok: true, value: null });
+    assert.deepEqual(await refresh(app), { ok: true, value: null });
 
-  const ico = readFileSync(join(world.installDir, "company-icon.ico"));
-  assert.equal(ico.readUInt16LE(4), 7, "seven images");
-  const sizes = Array.from({ length: 7 }, (_, i) => ico[6 + i * 16] || 256);
-  assert.deepEqual(sizes, [16, 24, 32, 48, 64, 128, 256]);
-  assert.equal(readFileSync(join(world.installDir, "company-display-name.txt"), "utf8"), "Roda Forte Autopeças");
+    const ico = readFileSync(join(world.installDir, "company-icon.ico"));
+    assert.equal(ico.readUInt16LE(4), 7, "seven images");
+    const sizes = Array.from({ length: 7 }, (_, i) => ico[6 + i * 16] || 256);
+    assert.deepEqual(sizes, [16, 24, 32, 48, 64, 128, 256]);
+    assert.equal(readFileSync(join(world.installDir, "company-display-name.txt"), "utf8"), "Roda Forte Autopeças");
 
-  const icons = await waitFor(() => {
-    const found = windowIcons(id);
-    return found.length ? found : null;
-  }, "the window icon");
-  const largest = icons.reduce((a, b) => (b.width * b.height > a.width * a.height ? b : a));
-  assert.equal(largest.width, largest.height, "square, stretched from 300 × 100");
-  const at = (x, y) => largest.argb[y * largest.width + x] >>> 0;
-  const middle = Math.floor(largest.height / 2);
-  assert.equal(at(2, middle).toString(16), "ffdc1414", "left edge keeps the source's left colour");
-  assert.equal(at(largest.width - 3, middle).toString(16), "ff1414dc", "right edge keeps the source's right colour");
+    const icons = await waitFor(() => {
+      const found = windowIcons(id);
+      return found.length ? found : null;
+    }, "the window icon");
+    const largest = icons.reduce((a, b) => (b.width * b.height > a.width * a.height ? b : a));
+    assert.equal(largest.width, largest.height, "square, stretched from 300 × 100");
+    const at = (x, y) => largest.argb[y * largest.width + x] >>> 0;
+    const middle = Math.floor(largest.height / 2);
+    assert.equal(at(2, middle).toString(16), "ffdc1414", "left edge keeps the source's left colour");
+    assert.equal(at(largest.width - 3, middle).toString(16), "ff1414dc", "right edge keeps the source's right colour");
 
-  // A later image does not replace the first ICO.
-  const first = readFileSync(join(world.installDir, "company-icon.ico"));
-  assert.deepEqual(await app.invoke("refresh_company_icon", { iconPath: join(world.root, "other.png") }), { ok: true, value: null });
-  assert.ok(readFileSync(join(world.installDir, "company-icon.ico")).equals(first));
+    // A later image does not replace the first ICO.
+    const first = readFileSync(join(world.installDir, "company-icon.ico"));
+    assert.deepEqual(await app.invoke("refresh_company_icon", { iconPath: join(world.root, "other.png") }), { ok: true, value: null });
+    assert.ok(readFileSync(join(world.installDir, "company-icon.ico")).equals(first));
   }));
 
 test("the launcher named after the program takes the display name and the icon", (t) =>
   withProgram(t, options, async (app) => {
-  const { world } = app;
-  const home = world.home;
-  assert.deepEqual(await refresh(app), { ok: true, value: null });
-  const renamed = join(home, "Desktop", "Roda Forte Autopeças.desktop");
-  await waitFor(() => existsSync(renamed) && readFileSync(renamed, "utf8").includes("Name=Roda Forte Autopeças\n"), "the renamed launcher");
-  assert.ok(!existsSync(join(home, "Desktop", "ZelvoDesktop.desktop")));
-  const text = readFileSync(renamed, "utf8");
-  assert.match(text, new RegExp(`\\nIcon=${join(world.installDir, "company-icon.ico").replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\n`));
+    const { world } = app;
+    const home = world.home;
+    assert.deepEqual(await refresh(app), { ok: true, value: null });
+    const renamed = join(home, "Desktop", "Roda Forte Autopeças.desktop");
+    await waitFor(() => existsSync(renamed) && readFileSync(renamed, "utf8").includes("Name=Roda Forte Autopeças\n"), "the renamed launcher");
+    assert.ok(!existsSync(join(home, "Desktop", "ZelvoDesktop.desktop")));
+    const text = readFileSync(renamed, "utf8");
+    assert.match(text, new RegExp(`\\nIcon=${join(world.installDir, "company-icon.ico").replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\n`));
 
-  // A launcher that already carries another name keeps it and gets the icon.
-  const other = join(home, ".local/share/applications", "Loja Antiga.desktop");
-  await waitFor(() => readFileSync(other, "utf8").includes("company-icon.ico"), "the icon on the other launcher");
-  assert.match(readFileSync(other, "utf8"), /\nName=Loja Antiga\n/);
+    // A launcher that already carries another name keeps it and gets the icon.
+    const other = join(home, ".local/share/applications", "Loja Antiga.desktop");
+    await waitFor(() => readFileSync(other, "utf8").includes("company-icon.ico"), "the icon on the other launcher");
+    assert.match(readFileSync(other, "utf8"), /\nName=Loja Antiga\n/);
   }));
