@@ -1,11 +1,14 @@
 import type { ReactNode } from "react";
 import { BrowserRouter, Route, Routes } from "react-router-dom";
+import { AppDataProvider } from "../data/app-data-provider";
+import { BrandColorApplier, CompanyIconApplier } from "../data/brand-presentation";
 import { NetworkProvider } from "../data/network-provider";
+import { OfflineSyncProvider } from "../data/offline-sync-provider";
 import { EscapeToHome } from "./escape-to-home";
 import { FontScaleProvider } from "../components/font-scale-provider";
 import { I18nProvider } from "../i18n/i18n-provider";
 import { HomeScreenPlaceholder, ProductPagePlaceholder } from "./placeholder-screens";
-import { AppReadyMarker } from "./readiness";
+import { ReadinessMarker } from "./readiness";
 import { ThemeProvider } from "../components/theme-provider";
 import { ToastProvider } from "../components/toast-provider";
 
@@ -21,7 +24,11 @@ export function AppProviders({ children }: { children: ReactNode }) {
       <FontScaleProvider>
         <I18nProvider>
           <NetworkProvider>
-            <ToastProvider>{children}</ToastProvider>
+            <ToastProvider>
+              <AppDataProvider>
+                <OfflineSyncProvider>{children}</OfflineSyncProvider>
+              </AppDataProvider>
+            </ToastProvider>
           </NetworkProvider>
         </I18nProvider>
       </FontScaleProvider>
@@ -34,7 +41,7 @@ export function AppRoutes() {
   return (
     <>
       <EscapeToHome />
-      <AppReadyMarker />
+      <ReadinessMarker />
       <Routes>
         <Route path="/" element={<HomeScreenPlaceholder />} />
         <Route path="/produto/:productId" element={<ProductPagePlaceholder />} />
@@ -46,6 +53,8 @@ export function AppRoutes() {
 export function AppRoot() {
   return (
     <AppProviders>
+      <BrandColorApplier />
+      <CompanyIconApplier />
       <BrowserRouter>
         <AppRoutes />
       </BrowserRouter>

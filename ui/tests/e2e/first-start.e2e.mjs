@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { settled, sleep, waitForApp, withProgram } from "./lib/harness.mjs";
+import { settled, sleep, waitForApp, waitForCatalog, withProgram } from "./lib/harness.mjs";
 
 const DEFAULT_PROFILE = { slug: "rodaforte", displayName: "Roda Forte Autopeças" };
 const COMPANY_PROBE = "/api/companies//list/";
@@ -16,23 +16,25 @@ const networkState = (driver) =>
     accept: (state) => state === "online" || state === "offline",
   });
 
-test("the first start keeps its catalogue store for the next start, also offline", (t) =>
-  withProgram(t, async (app) => {
+test("the first start keeps its catalogue for the next start, also offline", (t) =>
+  withProgram(t, { standIn: { products: 120 } }, async (app) => {
     const { world, standIn } = app;
     assert.equal(await networkState(app.driver), "online");
+    assert.equal(await waitForCatalog(app.driver), "ready");
     // The page took the build's default and wrote it beside the program; the host opened
     // that company's store already, not the identifier's own.
     assert.equal(readFileSync(join(world.installDir, "company-profile.json"), "utf8"), JSON.stringify(DEFAULT_PROFILE));
     assert.ok(existsSync(join(world.appData, "com.zelvonet.rodaforte", "zelvo.db")));
     assert.ok(!existsSync(join(world.appData, "com.zelvonet.desktop", "zelvo.db")), "no store in the identifier's folder");
-    const snapshot = JSON.stringify({ company: { slug: "rodaforte" }, products: [{ id: 10001, codigo: "RF-1" }] });
-    assert.deepEqual(await app.invoke("save_app_cache", { key: "products_rodaforte", payload: snapshot }), { ok: true, value: null });
+    const first = await app.invoke("get_app_cache", { key: "products_rodaforte" });
+    assert.equal(JSON.parse(first.value).products.length, 120);
 
     await app.stop();
     await standIn.stop();
     await app.start();
     assert.equal(await networkState(app.driver), "offline");
-    assert.deepEqual(await app.invoke("get_app_cache", { key: "products_rodaforte" }), { ok: true, value: snapshot });
+    assert.equal(await waitForCatalog(app.driver), "ready");
+    assert.deepEqual(await app.invoke("get_app_cache", { key: "products_rodaforte" }), first);
     assert.deepEqual(await app.invoke("get_app_cache", { key: "install_profile" }), { ok: true, value: JSON.stringify(DEFAULT_PROFILE) });
   }));
 

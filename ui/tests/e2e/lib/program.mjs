@@ -184,10 +184,13 @@ export async function invokeInPage(driver, command, args = {}) {
        headers: { "X-Zelvo-Ipc": ipc.token, "Content-Type": "application/json" },
        body: JSON.stringify(args),
      }).then(async (r) => {
-       const text = await r.text();
+       const kind = r.ok ? r.headers.get("X-Zelvo-Result") : null;
+       // A large stored text comes as the gzip member it is kept as.
+       const text = kind === "gzip-text"
+         ? await new Response(r.body.pipeThrough(new DecompressionStream("gzip"))).text()
+         : await r.text();
        if (!r.ok) return done({ ok: false, error: text });
-       const kind = r.headers.get("X-Zelvo-Result");
-       done({ ok: true, value: kind === "text" ? text : text ? JSON.parse(text) : null });
+       done({ ok: true, value: kind === "text" || kind === "gzip-text" ? text : text ? JSON.parse(text) : null });
      }, (e) => done({ ok: false, error: String(e) }));`,
     command,
     args,
@@ -210,6 +213,14 @@ export async function waitForApp(driver, timeoutMs = 30000) {
   );
   await driver.executeScript(CONSOLE_HOOK);
   return state;
+}
+
+/** Waits until <html data-catalog-state> is one of `states`; resolves with it. */
+export async function waitForCatalog(driver, states = ["ready", "empty", "error"], timeoutMs = 90000) {
+  return waitFor(async () => {
+    const state = await driver.executeScript("return document.documentElement.getAttribute('data-catalog-state')");
+    return states.includes(state) ? state : null;
+  }, `the catalogue to be ${states.join(" or ")}`, timeoutMs, 200);
 }
 
 /** Waits until the page and its bridge are there, for tests that need no started page. */
@@ -301,7 +312,7 @@ export async function openProgram(options = {}) {
  * The fixture: a fresh world, a stand-in and the program started against it, for one test.
  * `t` is the test's context (its name names the artefact folder). options:
  *   standIn: false for none, or { products, args } for the stand-in's start;
- *   prepare(world): runs before the first start (files beside the program, for example);
+ *   prepare(world, standIn): runs before the first start (files beside the program, faults);
  *   env, args: for the program; ready: false to skip waiting for data-app-state.
  * `body(app)` gets { driver, world, standIn, session, invoke, start, stop, restart }.
  */
@@ -344,7 +355,7 @@ export async function withProgram(t, options, body) {
   let failure;
   try {
     if (options.standIn !== false) standIn = await startStandIn(options.standIn ?? {});
-    await options.prepare?.(world);
+    await options.prepare?.(world, standIn);
     await app.start();
     await body(app);
   } catch (error) {
