@@ -26,15 +26,20 @@ test("the first start keeps its catalogue for the next start, also offline", (t)
     assert.equal(readFileSync(join(world.installDir, "company-profile.json"), "utf8"), JSON.stringify(DEFAULT_PROFILE));
     assert.ok(existsSync(join(world.appData, "com.zelvonet.rodaforte", "zelvo.db")));
     assert.ok(!existsSync(join(world.appData, "com.zelvonet.desktop", "zelvo.db")), "no store in the identifier's folder");
-    const first = await app.invoke("get_app_cache", { key: "products_rodaforte" });
-    assert.equal(JSON.parse(first.value).products.length, 120);
+    // The catalogue as stored: its company and products (pictures may still be filling in).
+    const catalogue = async () => {
+      const stored = JSON.parse((await app.invoke("get_app_cache", { key: "products_rodaforte" })).value);
+      return { company: stored.company.id, products: stored.products.map((product) => product.id) };
+    };
+    const first = await catalogue();
+    assert.equal(first.products.length, 120);
 
     await app.stop();
     await standIn.stop();
     await app.start();
     assert.equal(await networkState(app.driver), "offline");
     assert.equal(await waitForCatalog(app.driver), "ready");
-    assert.deepEqual(await app.invoke("get_app_cache", { key: "products_rodaforte" }), first);
+    assert.deepEqual(await catalogue(), first);
     assert.deepEqual(await app.invoke("get_app_cache", { key: "install_profile" }), { ok: true, value: JSON.stringify(DEFAULT_PROFILE) });
   }));
 
@@ -61,10 +66,12 @@ test("forced offline mode asks the server nothing", (t) =>
     const { driver, standIn } = app;
     assert.equal(await networkState(driver), "online");
     await driver.executeScript(`localStorage.setItem("offline_mode_${DEFAULT_PROFILE.slug}", "1")`);
+    // A new start, so nothing the first one still had under way reaches the server later.
+    await app.stop();
     standIn.clearRequests();
-    await driver.navigate().refresh();
-    await waitForApp(driver);
-    assert.equal(await networkState(driver), "offline");
+    await app.start();
+    assert.equal(await networkState(app.driver), "offline");
+    await waitForCatalog(app.driver);
     // The mount-time checks would have gone out by now.
     await sleep(1500);
     assert.deepEqual(await standIn.requests(), []);
