@@ -24,9 +24,8 @@ const FontScaleContext = createContext<FontScaleState | null>(null);
 export function FontScaleProvider({ children }: { children: ReactNode }) {
   const [index, setIndex] = useState(() => readFontScaleIndex());
   useEffect(() => {
+    // Kept at mount too, so a first start leaves the step it showed.
     applyFontScaleVariable(index);
-    // A first start without a stored size writes nothing; from then on every change is kept.
-    if (localStorage.getItem(FONT_SCALE_INDEX_KEY) === null && index === DEFAULT_FONT_SCALE_INDEX) return;
     localStorage.setItem(FONT_SCALE_INDEX_KEY, String(index));
   }, [index]);
 
