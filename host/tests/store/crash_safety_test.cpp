@@ -49,10 +49,11 @@ enum class KillPoint {
     DatabaseWritten, // the database file itself is being changed, the journal still there
 };
 
-// Waits, through inotify on the folder, until a save reaches the kill point. False when
-// nothing happened for ten seconds.
+// Waits, through inotify on the folder, until a save reaches the kill point. False when it
+// has not within twenty seconds.
 bool wait_for(KillPoint point, std::filesystem::path const& folder)
 {
+    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int watch = ::inotify_init1(IN_CLOEXEC);
     if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MODIFY | IN_DELETE) < 0) {
         if (watch >= 0)
@@ -64,7 +65,7 @@ bool wait_for(KillPoint point, std::filesystem::path const& folder)
     alignas(inotify_event) char buffer[4096];
     for (;;) {
         pollfd readable { watch, POLLIN, 0 };
-        if (::poll(&readable, 1, 10000) <= 0) {
+        if (std::chrono::steady_clock::now() > give_up || ::poll(&readable, 1, 1000) <= 0) {
             ::close(watch);
             return false;
         }
