@@ -1,11 +1,13 @@
 #include "app/bridge_transport.h"
 
 #include "bridge/json.h"
+#include "records/text.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <stdexcept>
 
@@ -25,6 +27,33 @@ std::string make_launch_token()
     }
     return hex;
 }
+
+namespace {
+
+// Arguments sent as JSON followed by one member's raw text (kTextMemberHeader).
+Result<Json> arguments_with_text_member(std::string const& command, std::string_view spec, std::string body)
+{
+    auto invalid = [&](std::string_view why) { return make_error("invalid args for command `" + command + "`: " + std::string(why)); };
+    auto separator = spec.find(';');
+    if (separator == std::string_view::npos || separator == 0)
+        return invalid("malformed text member header");
+    std::string member(spec.substr(0, separator));
+    auto digits = spec.substr(separator + 1);
+    std::size_t json_size = 0;
+    auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), json_size);
+    if (failure != std::errc {} || end != digits.data() + digits.size() || json_size > body.size())
+        return invalid("malformed text member header");
+    Json object = Json::parse(std::string_view(body).substr(0, json_size), nullptr, false);
+    if (object.is_discarded() || !object.is_object())
+        return invalid("expected a JSON object");
+    body.erase(0, json_size);
+    if (auto error = records::utf8_error(body))
+        return invalid(*error);
+    object[member] = std::move(body);
+    return object;
+}
+
+} // namespace
 
 BridgeTransport::BridgeTransport(bridge::Dispatcher const& dispatcher, std::string token, PageServer page_server)
     : m_dispatcher(dispatcher)
@@ -62,8 +91,7 @@ void BridgeTransport::handle(platform::SchemeRequest const& request, platform::S
         return refuse(403, "forbidden");
 
     std::string command(path.substr(std::string_view(kIpcPathPrefix).size()));
-    std::string body = request.read_body();
-    m_dispatcher.dispatch(command, body, [respond](bridge::Reply reply) {
+    auto answer = [respond](bridge::Reply reply) {
         platform::SchemeResponse response;
         response.headers.emplace_back("Cache-Control", "no-store");
         switch (reply.kind) {
@@ -76,6 +104,11 @@ void BridgeTransport::handle(platform::SchemeRequest const& request, platform::S
             response.content_type = "text/plain; charset=utf-8";
             response.headers.emplace_back(kResultKindHeader, "text");
             break;
+        case bridge::Reply::Kind::GzipText:
+            response.status = 200;
+            response.content_type = "application/octet-stream";
+            response.headers.emplace_back(kResultKindHeader, "gzip-text");
+            break;
         case bridge::Reply::Kind::Failure:
             response.status = 500;
             response.content_type = "text/plain; charset=utf-8";
@@ -83,7 +116,15 @@ void BridgeTransport::handle(platform::SchemeRequest const& request, platform::S
         }
         response.body = std::move(reply.body);
         respond(std::move(response));
-    });
+    };
+    std::string body = request.read_body();
+    if (auto spec = request.header(kTextMemberHeader)) {
+        auto object = arguments_with_text_member(command, *spec, std::move(body));
+        if (!object)
+            return answer(bridge::Reply { bridge::Reply::Kind::Failure, object.message() });
+        return m_dispatcher.dispatch_object(command, std::move(*object), answer);
+    }
+    m_dispatcher.dispatch(command, body, answer);
 }
 
 std::string bridge_bootstrap_script(std::string const& token)

@@ -17,6 +17,9 @@ inline constexpr char const* kAppOrigin = "app://localhost";
 inline constexpr char const* kIpcPathPrefix = "/__ipc/";
 inline constexpr char const* kIpcTokenHeader = "X-Zelvo-Ipc";
 inline constexpr char const* kResultKindHeader = "X-Zelvo-Result";
+// "<member>;<n>": the body is n bytes of JSON arguments followed by the UTF-8 text of that
+// member, so a large text (a catalogue snapshot) is neither escaped by the page nor parsed here.
+inline constexpr char const* kTextMemberHeader = "X-Zelvo-Text-Member";
 
 // 32 random bytes as hex, from the OS random source.
 std::string make_launch_token();

@@ -30,11 +30,14 @@ struct Command {
 };
 
 // What goes back to the page: a JSON text, a raw text (for string results, to spare the page
-// a JSON parse of a large catalogue text), or a failure text.
+// a JSON parse of a large catalogue text), a text as one gzip member (a handler's binary JSON
+// value: a large stored value kept compressed, inflated natively by the page), or a failure
+// text.
 struct Reply {
     enum class Kind {
         Json,
         Text,
+        GzipText,
         Failure,
     };
     Kind kind;
@@ -61,6 +64,8 @@ public:
     // Called on the main thread. Synchronous commands finish before this returns; asynchronous
     // ones run on the pool and `done` is posted back to the main thread.
     void dispatch(std::string const& name, std::string_view body, Done done) const;
+    // The same with the arguments already read into a JSON object.
+    void dispatch_object(std::string const& name, Json object, Done done) const;
 
 private:
     CommandTable const& m_table;

@@ -30,12 +30,18 @@ void register_store_commands(bridge::CommandTable& table, app::AppServices& serv
     table.add("get_app_cache", RunsOn::MainThread, [&services](Args const& args) -> Result<Json> {
         auto key = TRY(args.text("key"));
         auto* store = TRY(the_store(services));
-        return optional_text_json(TRY(store->get(key)));
+        auto value = TRY(store->get_for_page(key));
+        if (!value)
+            return Json(nullptr);
+        if (value->encoding == PageText::Encoding::Plain)
+            return Json(std::move(value->bytes));
+        // Still compressed: the bridge hands it to the page as a gzip text, inflated there.
+        return Json::binary(Json::binary_t::container_type(value->bytes.begin(), value->bytes.end()));
     });
 
     table.add("save_app_cache", RunsOn::MainThread, [&services](Args const& args) -> Result<Json> {
         auto key = TRY(args.text("key"));
-        auto payload = TRY(args.text("payload"));
+        auto payload = TRY(args.text_view("payload"));
         auto* store = TRY(the_store(services));
         TRY_VOID(store->save(key, payload));
         return Json(nullptr);
@@ -54,7 +60,7 @@ void register_store_commands(bridge::CommandTable& table, app::AppServices& serv
     });
 
     table.add("save_catalog_list", RunsOn::MainThread, [&services](Args const& args) -> Result<Json> {
-        auto payload = TRY(args.text("payload"));
+        auto payload = TRY(args.text_view("payload"));
         auto* store = TRY(the_store(services));
         TRY_VOID(store->save_catalog_list(payload));
         return Json(nullptr);

@@ -6,6 +6,7 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace zelvo;
@@ -25,6 +26,9 @@ struct Harness {
         table.add("echo", bridge::RunsOn::MainThread, [this](bridge::Args const& args) -> Result<Json> {
             ++runs;
             return args.raw();
+        });
+        table.add("packed", bridge::RunsOn::MainThread, [](bridge::Args const&) -> Result<Json> {
+            return Json::binary({ 0x1f, 0x8b, 0x08 });
         });
         dispatcher.emplace(table, pool, [](std::function<void()> task) { task(); });
         transport.emplace(*dispatcher, "secret-token", [](platform::SchemeRequest const& request) -> std::optional<platform::SchemeResponse> {
@@ -96,9 +100,55 @@ TEST(BridgeTransport, AnswersTheOwnPage)
     EXPECT_EQ(unknown.status, 500);
     EXPECT_NE(unknown.body.find("nope"), std::string::npos);
 
+    // A compressed text goes as its bytes, marked for the page to inflate.
+    auto packed = h.send("POST", "/__ipc/packed", { { "X-Zelvo-Ipc", "secret-token" } }, "{}");
+    EXPECT_EQ(packed.status, 200);
+    EXPECT_EQ(packed.body, std::string("\x1f\x8b\x08"));
+    EXPECT_EQ(std::count(packed.headers.begin(), packed.headers.end(), std::pair<std::string, std::string>(kResultKindHeader, "gzip-text")), 1);
+
     EXPECT_EQ(h.send("GET", "/__ipc/echo", { { "X-Zelvo-Ipc", "secret-token" } }, "").status, 405);
     EXPECT_EQ(h.send("GET", "/index.html", {}, "").status, 200);
     EXPECT_EQ(h.send("GET", "/missing.js", {}, "").status, 404);
+}
+
+TEST(BridgeTransport, LongTextArgumentsTravelRawAfterTheJson)
+{
+    Harness h;
+    std::map<std::string, std::string> const token { { "X-Zelvo-Ipc", "secret-token" } };
+    auto with_member = [&](std::string spec) {
+        auto headers = token;
+        headers.emplace(kTextMemberHeader, std::move(spec));
+        return headers;
+    };
+    std::string const json = R"({"key":"produtos_açaí"})";
+    std::string const text = "{\"titulo\":\"Peça \u2026\"}";
+    auto ok = h.send("POST", "/__ipc/echo", with_member("payload;" + std::to_string(json.size())), json + text);
+    ASSERT_EQ(ok.status, 200) << ok.body;
+    auto echoed = Json::parse(ok.body);
+    EXPECT_EQ(echoed["key"], "produtos_açaí");
+    EXPECT_EQ(echoed["payload"], text);
+
+    struct Case {
+        std::string spec;
+        std::string body;
+    };
+    Case const refused[] = {
+        { "payload", json + text },
+        { ";5", json + text },
+        { "payload;x", json + text },
+        { "payload;-1", json + text },
+        { "payload;" + std::to_string(json.size() + text.size() + 1), json + text },
+        { "payload;" + std::to_string(json.size() - 1), json + text },
+        { "payload;2", "[]" + text },
+        { "payload;" + std::to_string(json.size()), json + "ab\xFF" },
+    };
+    int const runs_before = h.runs;
+    for (auto const& c : refused) {
+        auto answer = h.send("POST", "/__ipc/echo", with_member(c.spec), c.body);
+        EXPECT_EQ(answer.status, 500) << c.spec;
+        EXPECT_NE(answer.body.find("invalid args for command `echo`"), std::string::npos) << c.spec << ": " << answer.body;
+    }
+    EXPECT_EQ(h.runs, runs_before);
 }
 
 TEST(BridgeTransport, BootstrapScriptCarriesTokenAndEndpoint)

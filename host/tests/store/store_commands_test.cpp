@@ -2,6 +2,7 @@
 
 #include "platform/memory_credential_store.h"
 #include "store/app_cache_store.h"
+#include "store/compression.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,25 @@ TEST_F(StoreCommandsTest, ResultsHaveTheirShapes)
     EXPECT_EQ(*call(m_table, "recover_install_profile_from_cache"), Json(nullptr));
     ASSERT_TRUE(call(m_table, "save_app_cache", { { "key", "company_acme" }, { "payload", R"({"company":{"nome":"Acme"}})" } }));
     EXPECT_EQ(call(m_table, "recover_install_profile_from_cache")->dump(), R"({"slug":"acme","displayName":"Acme"})");
+}
+
+TEST_F(StoreCommandsTest, LargeValuesCrossToThePageCompressed)
+{
+    std::string text;
+    while (text.size() < kCompressFrom)
+        text += R"({"titulo":"Pastilha dianteira…"},)";
+    ASSERT_TRUE(call(m_table, "save_app_cache", { { "key", "products_acme" }, { "payload", text } }));
+
+    auto value = call(m_table, "get_app_cache", { { "key", "products_acme" } });
+    ASSERT_TRUE(value) << value.message();
+    auto reply = bridge::make_reply(std::move(*value));
+    EXPECT_EQ(reply.kind, bridge::Reply::Kind::GzipText);
+    EXPECT_LT(reply.body.size(), text.size() / 4);
+    EXPECT_EQ(*gzip_decompress(reply.body), text);
+
+    // The host's own readers get the text itself.
+    ASSERT_TRUE(call(m_table, "save_catalog_list", { { "payload", text } }));
+    EXPECT_EQ(*call(m_table, "get_catalog_list"), Json(text));
 }
 
 TEST_F(StoreCommandsTest, BadArgumentsNeverReachTheStore)
