@@ -1,7 +1,7 @@
 #include "bridge/command_table.h"
 #include "bridge/worker_pool.h"
-#include "net/loopback_server.h"
 #include "commands/net_commands.h"
+#include "support/loopback_server.h"
 
 #include <gtest/gtest.h>
 

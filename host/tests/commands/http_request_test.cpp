@@ -2,7 +2,7 @@
 #include "support/loopback_server.h"
 
 #include "bridge/command_table.h"
-#include "store/test_folder.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 
