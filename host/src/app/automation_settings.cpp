@@ -1,6 +1,6 @@
 #include "app/automation_settings.h"
 
-#include "bridge/json.h"
+#include "common/json.h"
 
 #include <array>
 #include <string>

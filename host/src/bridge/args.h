@@ -4,7 +4,7 @@
 // required member or a member of the wrong type is an error naming command, member and type.
 // Handlers read every argument first, so a bad call never runs the command.
 
-#include "bridge/json.h"
+#include "common/json.h"
 #include "common/result.h"
 
 #include <cstdint>

@@ -4,13 +4,14 @@
 // a handler reads its arguments first and returns a JSON value or one error text.
 
 #include "bridge/args.h"
-#include "bridge/json.h"
+#include "common/json.h"
 #include "common/result.h"
 
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvo::bridge {
 
@@ -47,6 +48,7 @@ class CommandTable {
 public:
     void add(std::string name, RunsOn runs_on, Handler handler);
     Command const* find(std::string_view name) const;
+    std::vector<std::string> names() const; // in name order
 
 private:
     std::map<std::string, Command, std::less<>> m_commands;

@@ -1,7 +1,7 @@
 #include "store/app_cache_store.h"
 
+#include "common/utf8.h"
 #include "records/install_records.h"
-#include "records/text.h"
 #include "store/compression.h"
 #include "store/encryption_key.h"
 #include "store/value_cipher.h"
@@ -43,7 +43,7 @@ std::string display_name_from_company_value(std::optional<std::string> const& va
         return slug;
     auto name = company->find("nome");
     if (name != company->end() && name->is_string()) {
-        auto trimmed = records::trim_white_space(name->get_ref<std::string const&>());
+        auto trimmed = trim_white_space(name->get_ref<std::string const&>());
         if (!trimmed.empty())
             return std::string(trimmed);
     }
@@ -59,7 +59,7 @@ Result<std::string> text_of(PageText value)
     if (value.encoding == PageText::Encoding::Plain)
         return std::move(value.bytes);
     auto text = TRY(gzip_decompress(value.bytes));
-    if (auto error = records::utf8_error(text))
+    if (auto error = utf8_error(text))
         return make_error(*error);
     return text;
 }
@@ -156,7 +156,7 @@ Result<PageText> AppCacheStore::decrypt_for_page(std::string_view stored)
 {
     if (!is_sealed(stored)) {
         // A plain value from an earlier release is its own text, but it must still be text.
-        if (auto error = records::utf8_error(stored))
+        if (auto error = utf8_error(stored))
             return make_error(*error);
         return PageText { PageText::Encoding::Plain, std::string(stored) };
     }
@@ -245,7 +245,7 @@ Result<std::optional<records::InstallProfile>> AppCacheStore::recover_install_pr
     // LIKE ignores letter case and reads "_" as any character; only the exact prefix counts.
     if (!key.starts_with(kCompanyKeyPrefix))
         return Maybe {};
-    std::string slug(records::trim_white_space(std::string_view(key).substr(kCompanyKeyPrefix.size())));
+    std::string slug(trim_white_space(std::string_view(key).substr(kCompanyKeyPrefix.size())));
     if (slug.empty())
         return Maybe {};
     auto value = TRY(read_text_locked(key));

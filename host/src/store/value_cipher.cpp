@@ -1,7 +1,7 @@
 #include "store/value_cipher.h"
 
-#include "records/text.h"
-#include "store/base64.h"
+#include "common/base64.h"
+#include "common/utf8.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -130,7 +130,7 @@ Result<SealedParts> unpack_value(std::string_view stored)
 Result<std::string> open_value(EncryptionKey const& key, SealedParts parts)
 {
     auto text = TRY(open_bytes(key, std::move(parts)));
-    if (auto error = records::utf8_error(text))
+    if (auto error = utf8_error(text))
         return make_error(*error);
     return text;
 }

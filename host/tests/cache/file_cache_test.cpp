@@ -1,12 +1,16 @@
-#include "cache/cache_commands.h"
 #include "cache/cache_paths.h"
 #include "cache/file_cache.h"
-#include "net/loopback_server.h"
-#include "store/test_folder.h"
+#include "commands/cache_commands.h"
+#include "support/loopback_server.h"
+#include "support/test_folder.h"
 
 #include "bridge/command_table.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace zelvo;
 using namespace zelvo::testing;
@@ -129,12 +133,44 @@ TEST(FileCache, SaveExistsPathAndResolve)
     EXPECT_FALSE(cache::resolve_cache_file(root, "../main", all));
 }
 
+// Files may grow no larger than `bytes` while the object lives (also for root); a write past
+// it fails with "File too large" instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_old_handler);
+    }
+
+private:
+    rlimit m_old {};
+    void (*m_old_handler)(int) { nullptr };
+};
+
 TEST(FileCache, FailedWritesLeaveTheOldFileAndNoTemporaries)
 {
     TestFolder home;
     fs::path root = home / "cache";
-    fs::create_directories(root / "products/1/main.png"); // a folder where the file would go
-    auto saved = cache::save_cache_file(root, "products/1/main.png", "bytes");
+    ASSERT_TRUE(cache::save_cache_file(root, "products/1/main.png", "old image"));
+    {
+        FileSizeLimit limit(4096);
+        auto cut = cache::save_cache_file(root, "products/1/main.png", std::string(256 * 1024, 'n'));
+        ASSERT_FALSE(cut);
+        EXPECT_NE(cut.message().find("main.png"), std::string::npos) << cut.message();
+    }
+    EXPECT_EQ(read_file(root / "products/1/main.png"), "old image");
+
+    fs::create_directories(root / "products/2/main.png"); // a folder where the file would go
+    auto saved = cache::save_cache_file(root, "products/2/main.png", "bytes");
     ASSERT_FALSE(saved);
     EXPECT_NE(saved.message().find("main.png"), std::string::npos) << saved.message();
     write_file(root / "companies", "a file where a folder would go");
@@ -207,7 +243,7 @@ protected:
     CacheCommands()
         : m_local("LOCALAPPDATA", (m_home / "local").string())
     {
-        cache::register_cache_commands(m_table, m_services);
+        commands::register_cache_commands(m_table, platform::system_user_folders());
     }
 
     Result<Json> call(std::string const& name, Json args) const
@@ -221,7 +257,6 @@ protected:
 
     TestFolder m_home;
     ScopedEnv m_local;
-    app::AppServices m_services;
     bridge::CommandTable m_table;
 };
 
