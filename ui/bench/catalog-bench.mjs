@@ -7,7 +7,7 @@
 //
 //   scripts/with-desktop-session node ui/bench/catalog-bench.mjs [--products 20000]
 //       [--rounds 5] [--pictures 2000] [--no-chromium] [--memory-only | --store-only]
-import { build } from "vite";
+import { bundleEntry } from "../tests/support/bundle-entry.mjs";
 import { execFileSync, spawn } from "node:child_process";
 import { createReadStream, existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -157,17 +157,8 @@ function programProcesses(program) {
 // --- runs ---------------------------------------------------------------------------------
 
 async function bundle() {
-  await build({
-    configFile: false,
-    logLevel: "warn",
-    build: {
-      outDir,
-      emptyOutDir: false,
-      minify: false,
-      lib: { entry: join(here, "catalog-bench-suite.ts"), name: "ZelvoCatalogBench", formats: ["iife"], fileName: () => "catalog-bench-suite.iife.js" },
-    },
-  });
-  return readFileSync(join(outDir, "catalog-bench-suite.iife.js"), "utf8");
+  const file = await bundleEntry({ entry: join(here, "catalog-bench-suite.ts"), name: "ZelvoCatalogBench", outDir, fileName: "catalog-bench-suite.iife.js" });
+  return file.text();
 }
 
 async function openWindow(world, code) {

@@ -13,7 +13,7 @@
 // Without either, a generated catalogue of each size is used. --browser-only skips Node;
 // --no-browser skips Chromium. --webkit needs a build and a desktop session:
 //   scripts/with-desktop-session node ui/bench/run.mjs --webkit --browser-only --no-browser ...
-import { build } from "vite";
+import { bundleEntry } from "../tests/support/bundle-entry.mjs";
 import { execFileSync } from "node:child_process";
 import { createReadStream, existsSync, mkdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -39,18 +39,8 @@ const withWebKit = process.argv.includes("--webkit");
 const withNode = !process.argv.includes("--browser-only");
 
 async function bundle() {
-  for (const format of ["es", "iife"]) {
-    await build({
-      configFile: false,
-      logLevel: "warn",
-      build: {
-        outDir,
-        emptyOutDir: false,
-        minify: false,
-        lib: { entry: join(here, "bench-suite.ts"), name: "ZelvoBench", formats: [format], fileName: () => `bench-suite.${format}.js` },
-      },
-    });
-  }
+  for (const format of ["es", "iife"])
+    await bundleEntry({ entry: join(here, "bench-suite.ts"), name: "ZelvoBench", outDir, fileName: `bench-suite.${format}.js`, format });
 }
 
 function loadCatalog(size, generate) {

@@ -5,25 +5,16 @@ import { test, before } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
-import { build } from "vite";
+import { bundleEntry } from "../support/bundle-entry.mjs";
 import { buildDir, repoRoot, withProgram, writeSidecar } from "./lib/harness.mjs";
 
 let invokeBundle;
 const acme = { prepare: (world) => writeSidecar(world, { displayName: "Acme Peças", slug: "acme" }) };
 
 before(async () => {
-  const outDir = join(buildDir, "e2e-bundles");
-  await build({
-    configFile: false,
-    logLevel: "warn",
-    build: {
-      outDir,
-      emptyOutDir: false,
-      minify: false,
-      lib: { entry: resolve(repoRoot, "ui/src/host/invoke.ts"), name: "ZelvoInvoke", formats: ["iife"], fileName: () => "invoke.iife.js" },
-    },
-  });
-  invokeBundle = readFileSync(join(outDir, "invoke.iife.js"), "utf8");
+  const file = await bundleEntry({ entry: resolve(repoRoot, "ui/src/host/invoke.ts"), name: "ZelvoInvoke",
+    outDir: join(buildDir, "e2e-bundles"), fileName: "invoke.iife.js" });
+  invokeBundle = file.text();
 });
 
 test("a large text is stored compressed and reaches the page whole", (t) =>

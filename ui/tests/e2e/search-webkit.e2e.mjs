@@ -3,10 +3,9 @@
 // own web engine, whose ICU is not Node's.
 import { test, before } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { build } from "vite";
+import { bundleEntry } from "../support/bundle-entry.mjs";
 import { buildDir, withProgram } from "./lib/harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -18,17 +17,8 @@ const CODES = ["X10", "X9", "x2", "X-1", "X01", "X100", "AB-3", "ab-20", "10", "
 const PRODUCTS = TITLES.map((titulo, i) => ({ id: i + 1, titulo, codigo: CODES[i] }));
 
 before(async () => {
-  await build({
-    configFile: false,
-    logLevel: "warn",
-    build: {
-      outDir,
-      emptyOutDir: false,
-      minify: false,
-      lib: { entry: join(here, "support", "sort-orders.ts"), name: "ZelvoSortOrders", formats: ["iife"], fileName: () => "sort-orders.js" },
-    },
-  });
-  bundle = readFileSync(join(outDir, "sort-orders.js"), "utf8");
+  const file = await bundleEntry({ entry: join(here, "support", "sort-orders.ts"), name: "ZelvoSortOrders", outDir, fileName: "sort-orders.js" });
+  bundle = file.text();
 });
 
 test("title and code orders in the program's own engine", (t) =>
