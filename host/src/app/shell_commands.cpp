@@ -2,6 +2,7 @@
 
 #include "app/app_identity.h"
 #include "platform/desktop_shell.h"
+#include "platform/process.h"
 
 #include <regex>
 

@@ -62,11 +62,11 @@ void register_cache_commands(bridge::CommandTable& table, app::AppServices& serv
         return Json(nullptr);
     });
 
-    table.add("download_cache_file", RunsOn::Background, [](Args const& args) -> Result<Json> {
+    table.add("download_cache_file", RunsOn::DownloadLane, [](Args const& args) -> Result<Json> {
         auto url = TRY(args.text("url"));
         auto relative = TRY(args.text("relativePath"));
         auto root = TRY(cache_root());
-        return Json(TRY(download_cache_file(root, url, relative, net::kDownloadTimeLimit)));
+        return Json(TRY(download_cache_file(root, url, relative, net::kDownloadTimeLimit, args.stop_token())));
     });
 
     table.add("get_company_brand_dir", RunsOn::MainThread, [](Args const& args) -> Result<Json> {

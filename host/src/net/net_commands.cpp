@@ -23,7 +23,7 @@ void register_net_commands(bridge::CommandTable& table, app::AppServices&)
     using bridge::Args;
     using bridge::RunsOn;
 
-    table.add("http_request", RunsOn::Background, [](Args const& args) -> Result<Json> {
+    table.add("http_request", RunsOn::RelayLane, [](Args const& args) -> Result<Json> {
         HttpRequest request;
         request.method = TRY(args.text("method"));
         request.url = TRY(args.text("url"));
@@ -35,6 +35,7 @@ void register_net_commands(bridge::CommandTable& table, app::AppServices&)
                 + std::to_string(*timeout_secs) + "`, expected an unsigned integer");
         request.headers.assign(headers.begin(), headers.end());
         request.time_limit = time_limit_from_seconds(timeout_secs ? static_cast<std::uint64_t>(*timeout_secs) : 30);
+        request.stop = args.stop_token();
 
         auto response = TRY(perform(request));
         Json result = Json::object();
@@ -43,9 +44,9 @@ void register_net_commands(bridge::CommandTable& table, app::AppServices&)
         return result;
     });
 
-    table.add("download_remote_bytes", RunsOn::Background, [](Args const& args) -> Result<Json> {
+    table.add("download_remote_bytes", RunsOn::DownloadLane, [](Args const& args) -> Result<Json> {
         auto url = TRY(args.text("url"));
-        auto bytes = TRY(download(url));
+        auto bytes = TRY(download(url, kDownloadTimeLimit, args.stop_token()));
         Json array = Json::array();
         array.get_ref<Json::array_t&>().reserve(bytes.size());
         for (unsigned char byte : bytes)

@@ -2,7 +2,7 @@
 // app's own scheme (page + command bridge), the asset protocol and WebDriver automation.
 
 #include "platform/desktop_shell.h"
-#include "platform/process.h"
+#include "platform/window_placement.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -42,12 +42,6 @@ struct GCharDeleter {
     void operator()(gchar* text) const { g_free(text); }
 };
 using GCharPtr = std::unique_ptr<gchar, GCharDeleter>;
-
-std::vector<std::string>& saved_arguments()
-{
-    static std::vector<std::string> arguments;
-    return arguments;
-}
 
 // Reads a request body into one buffer sized from its announced length, so a large
 // argument (a catalogue snapshot) is not copied through a growing stream.
@@ -112,10 +106,24 @@ std::string decoded_path(WebKitURISchemeRequest* request)
 
 class GtkMainWindow final : public MainWindow {
 public:
-    GtkMainWindow(GtkWidget* window, std::string label)
+    GtkMainWindow(GtkWidget* window, std::string label, WindowGeometry const& default_geometry)
         : m_window(GTK_WINDOW(window))
         , m_label(std::move(label))
     {
+        m_normal.seed(default_geometry);
+        // Every move, resize and state change: the normal placement follows while the window
+        // is in its normal state.
+        g_signal_connect(window, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+            static_cast<GtkMainWindow*>(self)->observe();
+            return FALSE;
+        }), this);
+        g_signal_connect_after(window, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer self) {
+            static_cast<GtkMainWindow*>(self)->observe();
+        }), this);
+        g_signal_connect(window, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+            static_cast<GtkMainWindow*>(self)->observe();
+            return FALSE;
+        }), this);
     }
 
     std::string label() const override { return m_label; }
@@ -140,25 +148,12 @@ public:
         gtk_window_present(m_window);
     }
 
-    WindowGeometry geometry() const override
-    {
-        WindowGeometry g;
-        gtk_window_get_size(m_window, &g.width, &g.height);
-        int x = 0;
-        int y = 0;
-        gtk_window_get_position(m_window, &x, &y);
-        g.x = x;
-        g.y = y;
-        g.maximized = gtk_window_is_maximized(m_window);
-        g.visible = gtk_widget_get_visible(GTK_WIDGET(m_window));
-        g.decorated = gtk_window_get_decorated(m_window);
-        auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window));
-        g.fullscreen = gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_FULLSCREEN);
-        return g;
-    }
+    WindowGeometry geometry() const override { return m_normal.to_remember(current_geometry()); }
 
     void apply_geometry(WindowGeometry const& g) override
     {
+        // The remembered size is the normal one: set it first, so un-maximizing returns to it.
+        m_normal.seed(g);
         if (g.width > 0 && g.height > 0)
             gtk_window_resize(m_window, g.width, g.height);
         if (g.x && g.y)
@@ -172,8 +167,37 @@ public:
     }
 
 private:
+    void observe()
+    {
+        auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window));
+        // A window tiled to half the screen is not in its normal placement either.
+        if (gdk_window && !(gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_TILED))
+            m_normal.observe(current_geometry());
+    }
+
+    WindowGeometry current_geometry() const
+    {
+        WindowGeometry g;
+        gtk_window_get_size(m_window, &g.width, &g.height);
+        int x = 0;
+        int y = 0;
+        gtk_window_get_position(m_window, &x, &y);
+        g.x = x;
+        g.y = y;
+        g.visible = gtk_widget_get_visible(GTK_WIDGET(m_window));
+        g.decorated = gtk_window_get_decorated(m_window);
+        // The toolkit's window state changes with the window manager's first word on it,
+        // before the resize that follows.
+        auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window));
+        auto state = gdk_window ? gdk_window_get_state(gdk_window) : GdkWindowState {};
+        g.maximized = gtk_window_is_maximized(m_window) || (state & GDK_WINDOW_STATE_MAXIMIZED);
+        g.fullscreen = state & GDK_WINDOW_STATE_FULLSCREEN;
+        return g;
+    }
+
     GtkWindow* m_window;
     std::string m_label;
+    NormalPlacement m_normal;
 };
 
 class GtkDesktopShell final : public DesktopShell {
@@ -202,6 +226,11 @@ public:
         webkit_security_manager_register_uri_scheme_as_secure(security, "app");
         webkit_security_manager_register_uri_scheme_as_secure(security, "asset");
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "asset");
+        // Local schemes may be loaded only by documents of local schemes: the app's own page
+        // reaches asset:// addresses, while a web page the view is led to, or any frame of
+        // another origin, cannot even learn which files exist.
+        webkit_security_manager_register_uri_scheme_as_local(security, "app");
+        webkit_security_manager_register_uri_scheme_as_local(security, "asset");
 
         if (m_options.automation) {
             webkit_web_context_set_automation_allowed(context, TRUE);
@@ -209,9 +238,13 @@ public:
         }
 
         auto* content = webkit_user_content_manager_new();
-        for (auto const& source : m_options.top_frame_scripts) {
-            auto* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        for (auto const& page_script : m_options.top_frame_scripts) {
+            std::vector<char const*> allow_list;
+            for (auto const& pattern : page_script.only_in)
+                allow_list.push_back(pattern.c_str());
+            allow_list.push_back(nullptr);
+            auto* script = webkit_user_script_new(page_script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, page_script.only_in.empty() ? nullptr : allow_list.data(), nullptr);
             webkit_user_content_manager_add_script(content, script);
             webkit_user_script_unref(script);
         }
@@ -246,7 +279,10 @@ public:
         g_signal_connect(window, "delete-event", G_CALLBACK(&GtkDesktopShell::on_delete), this);
         g_signal_connect(window, "destroy", G_CALLBACK(&GtkDesktopShell::on_destroy), this);
 
-        m_main_window = std::make_unique<GtkMainWindow>(m_window_widget, w.label);
+        WindowGeometry default_geometry;
+        default_geometry.width = w.width;
+        default_geometry.height = w.height;
+        m_main_window = std::make_unique<GtkMainWindow>(m_window_widget, w.label, default_geometry);
         if (w.visible)
             m_main_window->show();
         else
@@ -444,25 +480,6 @@ Result<void> open_in_default_program(std::string const& url)
     if (!ok)
         return make_error(error ? error->message : "não foi possível abrir o endereço");
     return {};
-}
-
-void remember_process_arguments(int argc, char** argv)
-{
-    auto& saved = saved_arguments();
-    saved.assign(argv, argv + argc);
-}
-
-Result<void> restart_process()
-{
-    auto const& saved = saved_arguments();
-    std::vector<char*> argv;
-    for (auto const& argument : saved)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    if (argv.empty())
-        argv.push_back(const_cast<char*>("ZelvoDesktop"));
-    argv.push_back(nullptr);
-    execv("/proc/self/exe", argv.data());
-    return make_error(std::string("não foi possível reiniciar: ") + std::strerror(errno));
 }
 
 } // namespace zelvo::platform
