@@ -1,9 +1,10 @@
 // The measurements themselves, bundled once and run both in Node and in Chromium.
-import type { CategoryNode, ProductRecord } from "../src/data/catalog-records";
-import { DEFAULT_FILTERS, type SearchCriteria } from "../src/browse/filters/catalog-filters";
-import { buildCategoryIndex, facetOptions, filterAndSort, prepareSearchIndexes } from "../src/browse/search/engine";
-import { refFacetOptions, refFilterAndSort } from "../src/browse/search/testing/reference-engine";
-import { generateCatalog } from "../src/browse/search/testing/generate-catalog";
+import type { CategoryNode } from "../src/records/categories";
+import type { ProductRecord } from "../src/records/product";
+import { DEFAULT_FILTERS, type SearchCriteria } from "../src/search/catalog-filters";
+import { buildCategoryIndex, facetOptions, filterAndSort, prepareSearchIndexes } from "../src/search/engine";
+import { refFacetOptions, refFilterAndSort } from "../tests/support/reference-engine";
+import { generateCatalog } from "../tests/support/generate-catalog";
 
 export { generateCatalog };
 

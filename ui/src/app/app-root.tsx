@@ -2,11 +2,11 @@ import type { ReactNode } from "react";
 import { BrowserRouter, Route, Routes } from "react-router-dom";
 import { NetworkProvider } from "../data/network-provider";
 import { EscapeToHome } from "./escape-to-home";
-import { FontScaleProvider } from "./font-scale-provider";
-import { I18nProvider } from "./i18n-provider";
+import { FontScaleProvider } from "../components/font-scale-provider";
+import { I18nProvider } from "../i18n/i18n-provider";
 import { HomeScreenPlaceholder, ProductPagePlaceholder } from "./placeholder-screens";
-import { ThemeProvider } from "./theme-provider";
-import { ToastProvider } from "./toast-provider";
+import { ThemeProvider } from "../components/theme-provider";
+import { ToastProvider } from "../components/toast-provider";
 
 /**
  * The shared state, outermost first. Each provider may use only those outside it:

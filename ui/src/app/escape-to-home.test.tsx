@@ -1,6 +1,9 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
+import { useState } from "react";
+import { flushSync } from "react-dom";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router-dom";
+import { Modal } from "../components/modal";
 import { EscapeToHome } from "./escape-to-home";
 
 afterEach(cleanup);
@@ -53,5 +56,26 @@ describe("Escape at the root", () => {
     const target = screen.queryByTestId("target") ?? document.body;
     fireEvent.keyDown(target, { key });
     expect(where()).toBe(before);
+  });
+
+  it("leaves an Escape to the dialog that closed on it", () => {
+    // The dialog's listener comes first and its close is committed at once, as a real key
+    // press does between listeners: by the time the route looks, no dialog is left.
+    function ClosingDialog() {
+      const [open, setOpen] = useState(true);
+      return <Modal open={open} onClose={() => flushSync(() => setOpen(false))}>content</Modal>;
+    }
+    render(
+      <MemoryRouter initialEntries={["/produto/5"]}>
+        <ClosingDialog />
+        <EscapeToHome />
+        <Routes>
+          <Route path="*" element={<Where />} />
+        </Routes>
+      </MemoryRouter>,
+    );
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(where()).toBe("/produto/5 null");
   });
 });

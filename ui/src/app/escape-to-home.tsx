@@ -24,6 +24,8 @@ export function EscapeToHome() {
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key !== "Escape" || pathname === "/") return;
+      // A dialog (or any other part of the page) already acted on this press.
+      if (event.defaultPrevented) return;
       if (isTextEntry(event.target)) return;
       // An open dialog handles Escape itself.
       if (document.querySelector(OPEN_DIALOG_SELECTOR)) return;

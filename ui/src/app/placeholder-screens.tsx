@@ -3,11 +3,11 @@
 import { Link, useParams } from "react-router-dom";
 import { getInstallProfile } from "../data/install-profile";
 import { useNetwork } from "../data/network-provider";
-import { FontSizeControl } from "./font-size-control";
-import { useI18n } from "./i18n-provider";
-import { LanguageSelector } from "./language-selector";
-import { ThemeToggle } from "./theme-toggle";
-import { useToast } from "./toast-provider";
+import { FontSizeControl } from "../components/font-size-control";
+import { useI18n } from "../i18n/i18n-provider";
+import { LanguageSelector } from "../i18n/language-selector";
+import { ThemeToggle } from "../components/theme-toggle";
+import { useToast } from "../components/toast-provider";
 
 function ShellBar() {
   return (

@@ -6,7 +6,7 @@ import { createRoot } from "react-dom/client";
 import { initInstallProfile, type InstallProfile } from "../data/install-profile";
 import { isDesktop } from "../host/invoke";
 import { setWindowTitle } from "../host/shell";
-import { applyStoredFontScale } from "./appearance";
+import { applyStoredFontScale } from "../components/appearance";
 import { AppRoot } from "./app-root";
 import { showStartupFailure } from "./startup-failure";
 

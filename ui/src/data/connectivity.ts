@@ -3,6 +3,7 @@
 // local storage, makes the program behave as if there were no network.
 import { buildSettings } from "../build-settings";
 import { isDesktop } from "../host/invoke";
+import { readStored, removeStored, writeStored } from "../host/local-storage";
 import { fetchWithTimeout } from "./fetch-with-timeout";
 import { getCompanySlug } from "./install-profile";
 import { buildApiUrl, companyUrl } from "./server-client";
@@ -16,20 +17,13 @@ export function forcedOfflineKey(slug: string = getCompanySlug()): string {
 }
 
 export function readStoredForcedOffline(slug?: string): boolean {
-  try {
-    return window.localStorage.getItem(forcedOfflineKey(slug)) === "1";
-  } catch {
-    return false;
-  }
+  return readStored(forcedOfflineKey(slug)) === "1";
 }
 
+/** A refusing storage keeps the mode until the window closes. */
 export function storeForcedOffline(on: boolean, slug?: string): void {
-  try {
-    if (on) window.localStorage.setItem(forcedOfflineKey(slug), "1");
-    else window.localStorage.removeItem(forcedOfflineKey(slug));
-  } catch {
-    // The mode then lasts until the window closes.
-  }
+  if (on) writeStored(forcedOfflineKey(slug), "1");
+  else removeStored(forcedOfflineKey(slug));
 }
 
 // Process-wide copy of the flag, so code outside the screens can read it at once.

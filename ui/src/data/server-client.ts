@@ -1,7 +1,9 @@
 // The catalogue server's three reads (company, categories, products), the URL
 // builder every API call uses, and the catalogue version reading.
 import { buildSettings } from "../build-settings";
-import type { CategoryNode, CompanyRecord, ProductRecord } from "./catalog-records";
+import type { CategoryNode } from "../records/categories";
+import type { CompanyRecord } from "../records/company";
+import type { ProductRecord } from "../records/product";
 import { fetchWithTimeout } from "./fetch-with-timeout";
 import { getCompanySlug } from "./install-profile";
 

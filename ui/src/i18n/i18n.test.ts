@@ -9,6 +9,7 @@ import {
   storeLocale,
   translate,
   type Dictionaries,
+  type TranslationKey,
 } from "./i18n";
 
 function memoryStorage(entries: Record<string, string> = {}): Storage {
@@ -53,6 +54,18 @@ describe("dictionaries", () => {
       expect(text.trim(), key).not.toBe("");
       expect(placeholders(text), key).toEqual(placeholders(translate("pt", key)));
     }
+  });
+});
+
+describe("typed keys", () => {
+  it("admit exactly the dictionary's text keys", () => {
+    const keys: TranslationKey[] = ["common.loading", "detail.tabs.oem", "accessibility.fontSizeLevel"];
+    // A mistyped key and a section name must both fail `npm run typecheck`.
+    // @ts-expect-error no dictionary holds this key
+    keys.push("common.loadng");
+    // @ts-expect-error a section is not a text
+    keys.push("detail.tabs");
+    expect(keys.slice(0, 3).map((key) => translate("pt", key) !== key)).toEqual([true, true, true]);
   });
 });
 

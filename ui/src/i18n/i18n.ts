@@ -1,5 +1,6 @@
 // Dictionary lookup, placeholders, number formats and the stored language choice.
 // React-free so every module (and the PDF writer) can use it.
+import { pageStorage, readStored, writeStored } from "../host/local-storage";
 import { en } from "./dictionaries/en";
 import { es } from "./dictionaries/es";
 import { pt, type Dictionary } from "./dictionaries/pt";
@@ -30,6 +31,13 @@ export const DICTIONARIES: Record<Locale, Dictionary> = { pt, es, en };
 
 export type TranslationValues = Record<string, unknown>;
 
+type KeysOf<T, Prefix extends string = ""> = {
+  [K in keyof T & string]: T[K] extends string ? `${Prefix}${K}` : KeysOf<T[K], `${Prefix}${K}.`>;
+}[keyof T & string];
+
+/** Every dotted key the dictionaries hold, so a mistyped key fails the type check. */
+export type TranslationKey = KeysOf<Dictionary>;
+
 export function isLocale(value: unknown): value is Locale {
   return value === "pt" || value === "es" || value === "en";
 }
@@ -39,30 +47,14 @@ export function languageInfo(locale: Locale): LanguageInfo {
 }
 
 /** The stored language; anything but the three codes, or unreadable storage, gives "pt". */
-export function readStoredLocale(storage: Storage | undefined = safeLocalStorage()): Locale {
-  try {
-    const stored = storage?.getItem(LOCALE_STORAGE_KEY);
-    return isLocale(stored) ? stored : DEFAULT_LOCALE;
-  } catch {
-    return DEFAULT_LOCALE;
-  }
+export function readStoredLocale(storage: Storage | null = pageStorage()): Locale {
+  const stored = readStored(LOCALE_STORAGE_KEY, storage);
+  return isLocale(stored) ? stored : DEFAULT_LOCALE;
 }
 
 /** Remembers the choice; a storage that refuses leaves it for this window only. */
-export function storeLocale(locale: Locale, storage: Storage | undefined = safeLocalStorage()): void {
-  try {
-    storage?.setItem(LOCALE_STORAGE_KEY, locale);
-  } catch {
-    // The choice then lasts until the window closes.
-  }
-}
-
-function safeLocalStorage(): Storage | undefined {
-  try {
-    return typeof window !== "undefined" ? window.localStorage : undefined;
-  } catch {
-    return undefined;
-  }
+export function storeLocale(locale: Locale, storage: Storage | null = pageStorage()): void {
+  writeStored(LOCALE_STORAGE_KEY, locale, storage);
 }
 
 function walk(dictionary: unknown, key: string): string | undefined {

@@ -4,12 +4,13 @@
 import { StrictMode, useMemo, useState } from "react";
 import { createRoot } from "react-dom/client";
 import "./harness.css";
-import { I18nProvider } from "../../../src/app/i18n-provider";
-import type { CategoryNode, ProductRecord } from "../../../src/data/catalog-records";
-import { FilterPanel } from "../../../src/browse/filters/filter-panel";
-import { useFilterState } from "../../../src/browse/filters/use-filter-state";
-import { addRecentSearch, readRecentSearches } from "../../../src/browse/filters/recent-searches";
-import { buildCategoryIndex, filterAndSort, highlightModel, isHighlightedModel } from "../../../src/browse/search/engine";
+import { I18nProvider } from "../../../src/i18n/i18n-provider";
+import type { CategoryNode } from "../../../src/records/categories";
+import type { ProductRecord } from "../../../src/records/product";
+import { FilterPanel } from "../../../src/shell/filters/filter-panel";
+import { useFilterState } from "../../../src/shell/filters/use-filter-state";
+import { addRecentSearch, readRecentSearches } from "../../../src/shell/filters/recent-searches";
+import { buildCategoryIndex, filterAndSort, highlightModel, isHighlightedModel } from "../../../src/search/engine";
 
 function Harness({ products, categories }: { products: ProductRecord[]; categories: CategoryNode[] }) {
   const [typed, setTyped] = useState("");

@@ -1,0 +1,61 @@
+// The filter state holder of one screen: the filters, their option lists and reset.
+import { useCallback, useMemo, useState } from "react";
+import type { CategoryNode } from "../../records/categories";
+import type { ProductRecord } from "../../records/product";
+import { facetOptions, invalidateFilters, type FacetOptions } from "../../search/engine";
+import { DEFAULT_FILTERS, type CatalogFilters } from "../../search/catalog-filters";
+import { readSortField } from "./sort-preference";
+
+export interface FilterStateInput {
+  /** Defaults, navigation state or a restored snapshot; its sort order is not used. */
+  initialFilters?: Partial<CatalogFilters>;
+  products: readonly ProductRecord[];
+  categories: readonly CategoryNode[];
+  /** The applied top-bar search. */
+  globalSearch: string;
+}
+
+export interface FilterState {
+  filters: CatalogFilters;
+  setFilters: (next: CatalogFilters | ((current: CatalogFilters) => CatalogFilters)) => void;
+  manufacturerOptions: string[];
+  brandOptions: string[];
+  modelOptions: string[];
+  yearOptions: string[];
+  categoryTree: CategoryNode[];
+  /** Every field back to its default but the sort order. */
+  reset: () => void;
+}
+
+export function useFilterState({ initialFilters, products, categories, globalSearch }: FilterStateInput): FilterState {
+  const [filters, setFilters] = useState<CatalogFilters>(() => ({
+    ...DEFAULT_FILTERS,
+    ...initialFilters,
+    sortField: readSortField(),
+  }));
+
+  const options: FacetOptions = useMemo(
+    () => facetOptions(products, filters, globalSearch, categories),
+    [products, filters, globalSearch, categories],
+  );
+
+  // Selections the new options no longer offer go at once, before anything renders
+  // with them; each pass only clears fields, so this settles within a few renders.
+  const settled = invalidateFilters(filters, options);
+  if (settled !== filters) setFilters(settled);
+
+  const reset = useCallback(() => {
+    setFilters((current) => ({ ...DEFAULT_FILTERS, sortField: current.sortField }));
+  }, []);
+
+  return {
+    filters,
+    setFilters,
+    manufacturerOptions: options.manufacturers,
+    brandOptions: options.brands,
+    modelOptions: options.models,
+    yearOptions: options.years,
+    categoryTree: options.categoryTree,
+    reset,
+  };
+}
