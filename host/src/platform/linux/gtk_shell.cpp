@@ -25,6 +25,8 @@ namespace zelvo::platform {
 
 namespace {
 
+constexpr char const* kAppSchemeOrigin = "app://localhost";
+
 struct GObjectDeleter {
     void operator()(gpointer object) const
     {
@@ -226,11 +228,6 @@ public:
         webkit_security_manager_register_uri_scheme_as_secure(security, "app");
         webkit_security_manager_register_uri_scheme_as_secure(security, "asset");
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "asset");
-        // Local schemes may be loaded only by documents of local schemes: the app's own page
-        // reaches asset:// addresses, while a web page the view is led to, or any frame of
-        // another origin, cannot even learn which files exist.
-        webkit_security_manager_register_uri_scheme_as_local(security, "app");
-        webkit_security_manager_register_uri_scheme_as_local(security, "asset");
 
         if (m_options.automation) {
             webkit_web_context_set_automation_allowed(context, TRUE);
@@ -419,9 +416,29 @@ private:
         });
     }
 
+    // Local files are for the app's own page only: a web page the view was led to, or a
+    // cross-origin fetch, learns nothing, not even whether a file exists. (Registering the
+    // schemes as local would let WebKit enforce this for frames too, but a local page may not
+    // change its path with history.pushState, and the page's routes need that.)
+    static bool asset_request_from_app(WebKitURISchemeRequest* request)
+    {
+        auto* view = webkit_uri_scheme_request_get_web_view(request);
+        char const* page = view ? webkit_web_view_get_uri(view) : nullptr;
+        std::string const app_prefix = std::string(kAppSchemeOrigin) + "/";
+        if (!page || std::string_view(page).substr(0, app_prefix.size()) != app_prefix)
+            return false;
+        auto* headers = webkit_uri_scheme_request_get_http_headers(request);
+        char const* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+        return !origin || std::string_view(origin) == kAppSchemeOrigin;
+    }
+
     static void on_asset_scheme(WebKitURISchemeRequest* request, gpointer self)
     {
         auto* shell = static_cast<GtkDesktopShell*>(self);
+        if (!asset_request_from_app(request)) {
+            finish_request(request, SchemeResponse { 403, "text/plain; charset=utf-8", "asset path is not allowed", {} });
+            return;
+        }
         SchemeResponse response { 404, "text/plain; charset=utf-8", "not found", {} };
         if (shell->m_options.callbacks.asset_scheme)
             response = shell->m_options.callbacks.asset_scheme(decoded_path(request));
