@@ -1,6 +1,9 @@
 import type { ReactNode } from "react";
 import { BrowserRouter, Route, Routes } from "react-router-dom";
+import { AppDataProvider } from "../data/app-data-provider";
+import { BrandColorApplier, CompanyIconApplier } from "../data/brand-presentation";
 import { NetworkProvider } from "../data/network-provider";
+import { OfflineSyncProvider } from "../data/offline-sync-provider";
 import { EscapeToHome } from "./escape-to-home";
 import { FontScaleProvider } from "../components/font-scale-provider";
 import { I18nProvider } from "../i18n/i18n-provider";
@@ -20,7 +23,11 @@ export function AppProviders({ children }: { children: ReactNode }) {
       <FontScaleProvider>
         <I18nProvider>
           <NetworkProvider>
-            <ToastProvider>{children}</ToastProvider>
+            <ToastProvider>
+              <AppDataProvider>
+                <OfflineSyncProvider>{children}</OfflineSyncProvider>
+              </AppDataProvider>
+            </ToastProvider>
           </NetworkProvider>
         </I18nProvider>
       </FontScaleProvider>
@@ -44,6 +51,8 @@ export function AppRoutes() {
 export function AppRoot() {
   return (
     <AppProviders>
+      <BrandColorApplier />
+      <CompanyIconApplier />
       <BrowserRouter>
         <AppRoutes />
       </BrowserRouter>

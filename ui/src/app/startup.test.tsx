@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { startApplication, WINDOW_TITLE_WARNING, type StartupDeps } from "./startup";
+import { THEME_KEY } from "../components/appearance";
+import { defaultStartupDeps, startApplication, WINDOW_TITLE_WARNING, type StartupDeps } from "./startup";
 import { STARTUP_FAILURE_FALLBACK, startupFailureMessage } from "./startup-failure";
 
 describe("failure message", () => {
@@ -28,7 +29,7 @@ describe("startApplication", () => {
       initInstallProfile: async () => ({ slug: "acme", displayName: "Acme Peças" }),
       setWindowTitle: vi.fn(async () => {}),
       render: (container) => void rendered.push(container),
-      applyFontScale: vi.fn(),
+      applyAppearance: vi.fn(),
       container: () => document.getElementById("root"),
       ...overrides,
     };
@@ -45,9 +46,30 @@ describe("startApplication", () => {
   it("resolves the profile, titles the window with its display name, then renders", async () => {
     const d = deps();
     await startApplication(d);
-    expect(d.applyFontScale).toHaveBeenCalled();
+    expect(d.applyAppearance).toHaveBeenCalled();
     expect(d.setWindowTitle).toHaveBeenCalledWith("Acme Peças");
     expect(rendered).toEqual([document.getElementById("root")]);
+  });
+
+  it.each([
+    ["dark", true],
+    ["light", false],
+  ])("puts a stored %s theme and the text size on the page before the first render", async (theme, dark) => {
+    localStorage.setItem(THEME_KEY, theme);
+    localStorage.setItem("zelvo-desktop-font-scale-index", "3");
+    const root = document.documentElement;
+    root.className = dark ? "" : "dark";
+    root.style.removeProperty("--app-font-scale");
+    const atRender: [boolean, string][] = [];
+    await startApplication(
+      deps({
+        applyAppearance: defaultStartupDeps.applyAppearance,
+        render: () => void atRender.push([root.classList.contains("dark"), root.style.getPropertyValue("--app-font-scale")]),
+      }),
+    );
+    expect(atRender).toEqual([[dark, "1.25"]]);
+    localStorage.clear();
+    root.className = "";
   });
 
   it("shows the failure page with the resolution's message, as plain text", async () => {

@@ -1,4 +1,4 @@
-// The page's start-up: context menu off and text size applied at once, then the
+// The page's start-up: context menu off, theme and text size applied at once, then the
 // installation profile, the window title and the first render. Any failure leaves one
 // line of text in the window.
 import { StrictMode, type ReactNode } from "react";
@@ -6,7 +6,7 @@ import { createRoot } from "react-dom/client";
 import { initInstallProfile, type InstallProfile } from "../data/install-profile";
 import { isDesktop } from "../host/invoke";
 import { setWindowTitle } from "../host/shell";
-import { applyStoredFontScale } from "../components/appearance";
+import { applyStoredAppearance } from "../components/appearance";
 import { AppRoot } from "./app-root";
 import { showStartupFailure } from "./startup-failure";
 
@@ -17,7 +17,8 @@ export interface StartupDeps {
   initInstallProfile: () => Promise<InstallProfile>;
   setWindowTitle: (title: string) => Promise<void>;
   render: (container: HTMLElement, onFailure: (error: unknown) => void) => void;
-  applyFontScale: () => void;
+  /** Theme and text size, before the first render. */
+  applyAppearance: () => void;
   container: () => HTMLElement | null;
 }
 
@@ -35,7 +36,7 @@ export const defaultStartupDeps: StartupDeps = {
   initInstallProfile,
   setWindowTitle,
   render: (container, onFailure) => renderApp(container, onFailure),
-  applyFontScale: () => void applyStoredFontScale(),
+  applyAppearance: () => applyStoredAppearance(),
   container: () => document.getElementById("root"),
 };
 
@@ -48,7 +49,7 @@ export async function startApplication(deps: StartupDeps = defaultStartupDeps): 
   const desktop = deps.isDesktop();
   if (desktop) document.addEventListener("contextmenu", cancelContextMenu);
   try {
-    deps.applyFontScale();
+    deps.applyAppearance();
     if (desktop) {
       const profile = await deps.initInstallProfile();
       try {

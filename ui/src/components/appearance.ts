@@ -1,5 +1,5 @@
 // Stored theme and text size, and how they are put on the page root. React-free:
-// the start-up script applies the text size before anything is rendered.
+// the start-up script applies both before anything is rendered.
 
 import { pageStorage, readStored, writeStored } from "../host/local-storage";
 
@@ -59,7 +59,17 @@ export function applyFontScaleVariable(index: number, root: HTMLElement = docume
   root.style.setProperty("--app-font-scale", String(fontScaleOf(index)));
 }
 
-/** Start-up: the stored step goes on the page before the first screen is drawn. */
+/**
+ * Start-up: the stored theme and text size go on the page before the first screen is
+ * drawn, so a dark start never shows a light frame. Nothing is written for the theme:
+ * its provider stores it when it mounts.
+ */
+export function applyStoredAppearance(root: HTMLElement = document.documentElement, storage: Storage | null = pageStorage()): void {
+  root.classList.toggle("dark", readStoredTheme(storage) === "dark");
+  applyStoredFontScale(root, storage);
+}
+
+/** The stored text-size step, put on the page root. */
 export function applyStoredFontScale(root: HTMLElement = document.documentElement, storage: Storage | null = pageStorage()): number {
   const index = readFontScaleIndex(storage);
   applyFontScaleVariable(index, root);

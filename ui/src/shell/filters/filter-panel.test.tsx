@@ -5,7 +5,7 @@ import { I18nProvider } from "../../i18n/i18n-provider";
 import type { CategoryNode } from "../../records/categories";
 import type { ProductRecord } from "../../records/product";
 import { LOCALE_STORAGE_KEY } from "../../i18n/i18n";
-import { DEFAULT_FILTERS, type CatalogFilters } from "../../search/catalog-filters";
+import { DEFAULT_FILTERS } from "../../search/catalog-filters";
 import { FilterPanel } from "./filter-panel";
 import { SORT_FIELD_KEY } from "./sort-preference";
 import { useFilterState, type FilterState } from "./use-filter-state";
@@ -33,7 +33,7 @@ const categories: CategoryNode[] = [
 let latest: FilterState;
 
 function Harness({ initial, globalSearch = "", list = products, onReset }: {
-  initial?: Partial<CatalogFilters>;
+  initial?: unknown;
   globalSearch?: string;
   list?: ProductRecord[];
   onReset?: () => void;
@@ -157,6 +157,12 @@ describe("filter panel", () => {
     fireEvent.click(screen.getByRole("button", { name: "Resetar Filtro" }));
     expect(latest.filters).toEqual({ ...DEFAULT_FILTERS, sortField: "code" });
     expect(screen.getByTestId("resets").textContent).toBe("1");
+  });
+
+  it("reads restored filters through the cleaning, so wrong types fall back instead of crashing", () => {
+    localStorage.setItem(SORT_FIELD_KEY, "code");
+    renderPanel({ initial: { category: 12, montadora: null, modelo: ["Uno"], ano: 2014, catalogo: "Nakata", searchMode: "vin", sortField: "title" } });
+    expect(latest.filters).toEqual({ ...DEFAULT_FILTERS, category: "12", catalogo: "Nakata", sortField: "code" });
   });
 
   it("calls the screen's reset", () => {

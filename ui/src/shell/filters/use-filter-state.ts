@@ -3,12 +3,15 @@ import { useCallback, useMemo, useState } from "react";
 import type { CategoryNode } from "../../records/categories";
 import type { ProductRecord } from "../../records/product";
 import { facetOptions, invalidateFilters, type FacetOptions } from "../../search/engine";
-import { DEFAULT_FILTERS, type CatalogFilters } from "../../search/catalog-filters";
+import { DEFAULT_FILTERS, readFilters, type CatalogFilters } from "../../search/catalog-filters";
 import { readSortField } from "./sort-preference";
 
 export interface FilterStateInput {
-  /** Defaults, navigation state or a restored snapshot; its sort order is not used. */
-  initialFilters?: Partial<CatalogFilters>;
+  /**
+   * Defaults, navigation state or a restored snapshot, read field by field (anything of
+   * the wrong type falls back to the default); its sort order is not used.
+   */
+  initialFilters?: unknown;
   products: readonly ProductRecord[];
   categories: readonly CategoryNode[];
   /** The applied top-bar search. */
@@ -28,11 +31,7 @@ export interface FilterState {
 }
 
 export function useFilterState({ initialFilters, products, categories, globalSearch }: FilterStateInput): FilterState {
-  const [filters, setFilters] = useState<CatalogFilters>(() => ({
-    ...DEFAULT_FILTERS,
-    ...initialFilters,
-    sortField: readSortField(),
-  }));
+  const [filters, setFilters] = useState<CatalogFilters>(() => readFilters(initialFilters, readSortField()));
 
   const options: FacetOptions = useMemo(
     () => facetOptions(products, filters, globalSearch, categories),

@@ -1,0 +1,145 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { CatalogSnapshot } from "../records/snapshot";
+import { createFakeHost, product, type FakeHost } from "../../tests/support/fake-host";
+
+let host: FakeHost = createFakeHost();
+let desktop = true;
+vi.mock("../host/invoke", async (original) => ({
+  ...(await original<typeof import("../host/invoke")>()),
+  invoke: (command: string, args?: Record<string, unknown>) => host.invoke(command, args),
+  isDesktop: () => desktop,
+}));
+vi.mock("./install-profile", () => ({ getCompanySlug: () => "acme", getCompanyDisplayName: () => "Acme" }));
+
+const { cleanSnapshotForSave, clearCatalogData, loadCatalogSnapshot, saveCatalogSnapshot } = await import("./catalog-snapshot");
+const { brandAssetExtension, brandColorFor, logoForTheme, refreshBrandAssets } = await import("./brand");
+const { setForcedOffline } = await import("./connectivity");
+
+beforeEach(() => {
+  host = createFakeHost();
+  desktop = true;
+  setForcedOffline(false);
+  localStorage.clear();
+});
+
+const snapshot = (members: Partial<CatalogSnapshot> = {}): CatalogSnapshot => ({
+  company: { id: 7 },
+  products: [],
+  categories: [],
+  totalProducts: 0,
+  ...members,
+});
+
+describe("snapshot cleaning", () => {
+  it.each([
+    ["a blob cover", { capa_local: "blob:app://localhost/9" }, { capa_local: null }],
+    ["an empty logo", { logo_local: "" }, { logo_local: null }],
+    ["missing members", {}, { capa_local: null, logo_local: null, logo_dark_local: null }],
+    ["local paths stay", { logo_dark_local: "/cache/logo_dark.png" }, { logo_dark_local: "/cache/logo_dark.png" }],
+  ])("company with %s", (_name, members, expected) => {
+    expect(cleanSnapshotForSave(snapshot({ company: { id: 7, nome: "Acme", ...members } })).company).toMatchObject({
+      nome: "Acme",
+      ...expected,
+    });
+  });
+
+  it.each([
+    ["blob:app://localhost/1", null],
+    ["local:product:7:1", "local:product:7:1"],
+    ["/cache/products/7/1/main.webp", "/cache/products/7/1/main.webp"],
+    [undefined, null],
+  ])("product picture %s is stored as %s", (imageLocal, expected) => {
+    const cleaned = cleanSnapshotForSave(snapshot({ products: [product(1, [], { image_local: imageLocal })] }));
+    expect(cleaned.products[0].image_local).toBe(expected);
+  });
+
+  it("leaves the snapshot it was given untouched", () => {
+    const original = snapshot({ company: { id: 7, capa_local: "blob:x" } });
+    cleanSnapshotForSave(original);
+    expect(original.company.capa_local).toBe("blob:x");
+  });
+});
+
+describe("snapshot store in the program", () => {
+  it("saves cleaned JSON under the slug's key and reads it back", async () => {
+    await saveCatalogSnapshot(snapshot({ company: { id: 7, capa_local: "blob:x" }, totalProducts: 4 }));
+    expect(JSON.parse(host.store.get("products_acme")!).company.capa_local).toBeNull();
+    expect(await loadCatalogSnapshot()).toMatchObject({ totalProducts: 4 });
+  });
+
+  it("treats a stored text that is not JSON as no snapshot and keeps the key", async () => {
+    host.store.set("products_acme", '{"company": {"id": 7}, "products": [');
+    expect(await loadCatalogSnapshot()).toBeNull();
+    expect(host.store.has("products_acme")).toBe(true);
+  });
+
+  it("passes a failing save on", async () => {
+    host.failing.set("save_app_cache", "Cannot create an item in a locked collection");
+    await expect(saveCatalogSnapshot(snapshot())).rejects.toBe("Cannot create an item in a locked collection");
+  });
+
+  it("clears the snapshot, the picture cache and the sync status, in that order", async () => {
+    host.store.set("products_acme", "{}");
+    host.store.set("catalog_sync_status_acme", "{}");
+    host.store.set("install_profile", "{}");
+    await clearCatalogData();
+    expect(host.calls.map((c) => [c.command, c.args.key])).toEqual([
+      ["delete_app_cache", "products_acme"],
+      ["clear_asset_cache", undefined],
+      ["delete_app_cache", "catalog_sync_status_acme"],
+    ]);
+    expect([...host.store.keys()]).toEqual(["install_profile"]);
+  });
+});
+
+describe("snapshot store in a browser without a database", () => {
+  it("falls back to local storage and drops a copy that is not JSON", async () => {
+    desktop = false;
+    await saveCatalogSnapshot(snapshot({ totalProducts: 2 }));
+    expect(JSON.parse(localStorage.getItem("products_acme")!).totalProducts).toBe(2);
+    expect(await loadCatalogSnapshot()).toMatchObject({ totalProducts: 2 });
+    localStorage.setItem("products_acme", "not json");
+    expect(await loadCatalogSnapshot()).toBeNull();
+    expect(localStorage.getItem("products_acme")).toBeNull();
+  });
+});
+
+describe("brand", () => {
+  it.each([
+    [{ empresa_cor: "0c66c0" }, "light", "#0c66c0"],
+    [{ empresa_cor: "0c66c0" }, "dark", "#0c66c0"],
+    [{ empresa_cor: "#abc", empresa_cor_dark: "zzz" }, "dark", "zzz"],
+    [{ empresa_cor: "#abc", empresa_cor_dark: " " }, "dark", "#abc"],
+    [{ empresa_cor: "rgb(1, 2, 3)" }, "light", "rgb(1, 2, 3)"],
+    [{}, "light", null],
+    [null, "dark", null],
+  ] as const)("colour of %j in the %s theme is %s", (company, theme, expected) => {
+    expect(brandColorFor(company, theme)).toBe(expected);
+  });
+
+  it.each([
+    ["http://m/logo.JPEG?x=1", "jpg"],
+    ["http://m/logo", "png"],
+    ["http://m/logo.webp", "webp"],
+  ])("asset %s is saved with the extension %s", (address, expected) => {
+    expect(brandAssetExtension(address)).toBe(expected);
+  });
+
+  it.each([
+    ["dark with only the light copy", "dark", { logo_local: "/b/logo.png" }, false, "asset://localhost/%2Fb%2Flogo.png"],
+    ["light prefers its own copy", "light", { logo_local: "/b/logo.png", logo_dark_local: "/b/d.png" }, false, "asset://localhost/%2Fb%2Flogo.png"],
+    ["dark falls back to the remote light logo", "dark", { logo: "http://m/l.png" }, false, "http://m/l.png"],
+    ["no local copy in forced offline mode", "light", { logo: "http://m/l.png" }, true, null],
+  ] as const)("logo: %s", (_name, theme, company, offline, expected) => {
+    setForcedOffline(offline);
+    expect(logoForTheme({ id: 7, ...company }, theme)).toBe(expected);
+  });
+
+  it("keeps the stored logo paths when forced but the server cannot be reached", async () => {
+    host.brand.set("logo", "/brand/logo.png");
+    host.server.online = false;
+    const company = await refreshBrandAssets({ id: 7, logo: "http://m/logo.png" }, { force: true });
+    expect(company).toMatchObject({ logo_local: "/brand/logo.png", logo_dark_local: null });
+    expect(host.count("save_company_brand_asset")).toBe(0);
+  });
+});

@@ -1,0 +1,120 @@
+// The stored catalogue of this installation's company: one JSON text per slug, kept by
+// the host's encrypted store in the program and by the browser's database (or its
+// local storage) in a plain browser.
+import { invoke, isDesktop } from "../host/invoke";
+import { readStored, removeStored, writeStored } from "../host/local-storage";
+import { keyValueDatabase } from "./browser-database";
+import type { CompanyRecord } from "../records/company";
+import type { ProductRecord } from "../records/product";
+import type { CatalogSnapshot } from "../records/snapshot";
+import { clearImageCache, isBlobAddress } from "./image-cache";
+import { getCompanySlug } from "./install-profile";
+
+const LOCAL_SAVE_FAILED = "Não foi possível salvar o catálogo no armazenamento local.";
+
+const appDataDatabase = keyValueDatabase("zelvo-desktop-app-data", "cache");
+
+export function snapshotKey(slug: string = getCompanySlug()): string {
+  return `products_${slug}`;
+}
+
+export function syncStatusKey(slug: string = getCompanySlug()): string {
+  return `catalog_sync_status_${slug}`;
+}
+
+function parseJson(text: unknown): unknown {
+  if (typeof text !== "string" || text === "") return undefined;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
+function asSnapshot(value: unknown): CatalogSnapshot | null {
+  if (value === null || typeof value !== "object" || Array.isArray(value)) return null;
+  return value as CatalogSnapshot;
+}
+
+function companyLocal(value: unknown): string | null {
+  if (typeof value !== "string" || value === "" || isBlobAddress(value)) return null;
+  return value;
+}
+
+/**
+ * The form a snapshot is stored in: page-temporary ("blob:") addresses cleared, as they
+ * mean nothing after this page closes; missing local members become null.
+ */
+export function cleanSnapshotForSave(snapshot: CatalogSnapshot): CatalogSnapshot {
+  const company: CompanyRecord | null = snapshot.company
+    ? {
+        ...snapshot.company,
+        capa_local: companyLocal(snapshot.company.capa_local),
+        logo_local: companyLocal(snapshot.company.logo_local),
+        logo_dark_local: companyLocal(snapshot.company.logo_dark_local),
+      }
+    : snapshot.company;
+  const products = (snapshot.products ?? []).map((product): ProductRecord => {
+    const local = product.image_local;
+    return { ...product, image_local: local === undefined || isBlobAddress(local) ? null : local };
+  });
+  return { ...snapshot, company: company as CompanyRecord, products };
+}
+
+/** The stored snapshot of the current company, or null (also for a text that is not JSON). */
+export async function loadCatalogSnapshot(): Promise<CatalogSnapshot | null> {
+  const key = snapshotKey();
+  if (isDesktop()) {
+    const text = await invoke<string | null>("get_app_cache", { key });
+    return asSnapshot(parseJson(text));
+  }
+  let text: unknown;
+  try {
+    text = await appDataDatabase.get<string>(key);
+  } catch {
+    text = undefined;
+  }
+  if (typeof text !== "string" || text === "") text = readStored(key);
+  if (typeof text !== "string" || text === "") return null;
+  const parsed = parseJson(text);
+  if (parsed === undefined) {
+    // An unreadable copy is dropped from both places.
+    await appDataDatabase.remove(key).catch(() => undefined);
+    removeStored(key);
+    return null;
+  }
+  return asSnapshot(parsed);
+}
+
+export async function saveCatalogSnapshot(snapshot: CatalogSnapshot): Promise<void> {
+  const key = snapshotKey();
+  const text = JSON.stringify(cleanSnapshotForSave(snapshot));
+  if (isDesktop()) {
+    await invoke("save_app_cache", { key, payload: text });
+    return;
+  }
+  try {
+    await appDataDatabase.put(key, text);
+  } catch {
+    if (!writeStored(key, text)) throw new Error(LOCAL_SAVE_FAILED);
+    return;
+  }
+  removeStored(key);
+}
+
+export async function deleteStoredValue(key: string): Promise<void> {
+  if (isDesktop()) await invoke("delete_app_cache", { key });
+  else {
+    await appDataDatabase.remove(key).catch(() => undefined);
+    removeStored(key);
+  }
+}
+
+/** Removes the snapshot, every cached picture and the sync status, in that order. */
+export async function clearCatalogData(): Promise<void> {
+  const slug = getCompanySlug();
+  await deleteStoredValue(snapshotKey(slug));
+  await clearImageCache();
+  if (isDesktop()) await invoke("delete_app_cache", { key: syncStatusKey(slug) });
+  else removeStored(syncStatusKey(slug));
+}

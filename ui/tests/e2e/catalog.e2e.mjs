@@ -1,0 +1,264 @@
+// The offline catalogue in the real program against the stand-in: the first start downloads
+// and stores the catalogue and its pictures with the progress labels in order; a restart with
+// the stand-in stopped shows it at once; a new catalogue version and the reload download
+// everything again; a run killed during the pictures resumes and is never taken for complete.
+import { test, before, after, afterEach, describe } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, mkdirSync, readdirSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { buildDir, installProgram, invokeInPage, launchProgram, makeSandbox, removeSandbox, saveScreenshot, waitFor, waitForPage } from "./lib/harness.mjs";
+
+const catalogServer = join(buildDir, "bin", "catalog-server");
+// The program's build settings name this port; the stand-in must answer there.
+const PORT = 8787;
+const STAND_IN = `http://127.0.0.1:${PORT}`;
+const PRODUCTS = 240;
+const SLUG = "rodaforte";
+
+let dataDir;
+
+function startStandIn() {
+  const child = spawn(catalogServer, ["--port", String(PORT), "--products", String(PRODUCTS), "--data-dir", dataDir], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let log = "";
+  child.stdout.on("data", (d) => (log += d));
+  child.stderr.on("data", (d) => (log += d));
+  const ready = waitFor(() => log.includes("listening on"), `the stand-in on port ${PORT} (${log})`, 20000);
+  const stop = () =>
+    new Promise((done) => {
+      if (child.exitCode !== null) return done();
+      child.once("exit", done);
+      child.kill("SIGTERM");
+    });
+  return ready.then(() => ({ child, stop, log: () => log, pictureRequests: () => (log.match(/GET \/media\/products\//g) ?? []).length,
+    productRequests: () => (log.match(/GET \/api\/products\//g) ?? []).length,
+  }));
+}
+
+async function control(path, body) {
+  const response = await fetch(`${STAND_IN}${path}`, { method: "POST", body: JSON.stringify(body), headers: { "Content-Type": "application/json" } });
+  assert.ok(response.ok, `${path}: ${response.status} ${await response.text()}`);
+}
+
+const text = (driver, id) => driver.executeScript(`return document.querySelector('[data-testid="${id}"]')?.textContent ?? null`);
+
+/** Records every change of the progress shown on the stand-in screen, from now on. */
+async function watchProgress(driver) {
+  await driver.executeScript(`
+    window.__progress = [];
+    const read = () => {
+      const pick = (id) => document.querySelector('[data-testid="' + id + '"]')?.textContent ?? null;
+      const record = [pick("sync-status"), Number(pick("sync-percent")), pick("sync-label")];
+      const last = window.__progress[window.__progress.length - 1];
+      if (record[0] !== null && (!last || last.join("|") !== record.join("|"))) window.__progress.push(record);
+    };
+    read();
+    new MutationObserver(read).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+}
+
+/** A picture of the window once decoded pictures have been painted. */
+async function paintedScreenshot(driver, name) {
+  await driver.executeAsyncScript(`const done = arguments[0];
+    Promise.all([...document.images].map((img) => img.decode().catch(() => null)))
+      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
+  await saveScreenshot(driver, name);
+}
+
+const progress = (driver) => driver.executeScript("return window.__progress");
+
+async function waitForSyncEnd(driver, timeoutMs = 180000) {
+  await waitFor(async () => (await text(driver, "catalog-downloaded")) === "sim" && (await text(driver, "sync-status")) !== "syncing", "the download to finish", timeoutMs, 250);
+}
+
+/** The pictures on screen: every one an asset address that loaded. */
+async function shownPictures(driver) {
+  return driver.executeScript(`return [...document.querySelectorAll("img[data-product-image]")]
+    .map((img) => [img.getAttribute("src"), img.complete && img.naturalWidth > 0]);`);
+}
+
+async function storedJson(driver, key) {
+  const answer = await invokeInPage(driver, "get_app_cache", { key });
+  assert.equal(answer.ok, true, answer.error);
+  return answer.value === null ? null : JSON.parse(answer.value);
+}
+
+function programPids(program) {
+  const pids = [];
+  for (const pid of readdirSync("/proc")) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`) === program) pids.push(Number(pid));
+    } catch {
+      // gone, or not ours
+    }
+  }
+  return pids;
+}
+
+const skip = !existsSync(catalogServer) && "catalog-server not built";
+
+/** A sandboxed installation and a running stand-in for one group of tests. */
+function standInWorld(name) {
+  const world = { sandbox: null, standIn: null, app: null };
+  before(async () => {
+    dataDir = mkdtempSync(join(tmpdir(), "zelvo-catalog-pictures-"));
+    world.sandbox = makeSandbox(name);
+    installProgram(world.sandbox);
+    // As the company's installer leaves it, so every start opens the same company store.
+    writeFileSync(join(world.sandbox.installDir, "company-profile.json"), JSON.stringify({ slug: SLUG, displayName: "Roda Forte Autopeças" }));
+    world.standIn = await startStandIn();
+  });
+  after(async () => {
+    await world.app?.stop();
+    await world.standIn?.stop();
+    if (world.sandbox) removeSandbox(world.sandbox);
+    rmSync(dataDir, { recursive: true, force: true });
+  });
+  return world;
+}
+
+describe("the offline catalogue", { skip }, () => {
+  const world = standInWorld("catalog");
+
+  async function start() {
+    world.app = await launchProgram({ sandbox: world.sandbox, program: world.sandbox.program });
+    await waitForPage(world.app.driver);
+    return world.app.driver;
+  }
+
+  async function stop() {
+    await world.app?.stop();
+    world.app = null;
+  }
+  // Each test starts the program anew; one that failed half-way must not leave it running.
+  afterEach(stop);
+
+  test("the first start downloads and stores the catalogue, then its pictures, with the progress in order", async () => {
+    // Slow products answer: time to start watching before the pictures run begins.
+    await control("/__control/fault", { route: "products", mode: "delay", delayMs: 3000, times: 1 });
+    const driver = await start();
+    await watchProgress(driver);
+    await waitFor(async () => (await text(driver, "catalog-product-count")) === String(PRODUCTS), "the catalogue", 60000);
+    await waitForSyncEnd(driver);
+
+    const seen = await progress(driver);
+    const syncing = seen.filter(([status]) => status === "syncing" || status === "completed");
+    assert.deepEqual(syncing[0], ["syncing", 3, "Salvando logotipo e identidade visual..."]);
+    // The screen may merge the pictures stage's first record with the first picture's.
+    assert.equal(syncing[1][1], 15);
+    assert.deepEqual(syncing.at(-1), ["completed", 100, "Sincronização concluída"]);
+    for (const [, , label] of syncing.slice(1, -1)) assert.match(label, /^Baixando imagens(\.\.\. \d+\/\d+| dos produtos\.\.\.)$/);
+    const percents = syncing.map(([, percent]) => percent);
+    assert.deepEqual(percents, [...percents].sort((a, b) => a - b), `percentages only grow: ${percents}`);
+    // The bar goes away 2500 ms after the end.
+    await waitFor(async () => (await text(driver, "sync-status")) === "idle", "the progress to reset", 6000);
+
+    const snapshot = await storedJson(driver, `products_${SLUG}`);
+    assert.equal(snapshot.products.length, PRODUCTS);
+    assert.ok(snapshot.company.logo_local, "the logo is kept in the brand store");
+    const referenced = snapshot.products.filter((p) => p.image_local === `local:product:${snapshot.company.id}:${p.id}`);
+    assert.ok(referenced.length > PRODUCTS * 0.8, `${referenced.length} products carry their picture reference`);
+    const status = await storedJson(driver, `catalog_sync_status_${SLUG}`);
+    assert.equal(status.companySlug, SLUG);
+    assert.equal(status.productCount, PRODUCTS);
+    assert.equal(status.catalogVersion, 3);
+
+    await waitFor(async () => {
+      const pictures = await shownPictures(driver);
+      return pictures.length === 8 && pictures.filter(([src, loaded]) => src.startsWith("asset://localhost/") && loaded).length >= 6;
+    }, "the pictures from the local cache", 20000);
+    await paintedScreenshot(driver, "catalog-first-start");
+    await stop();
+  });
+
+  test("a restart with the stand-in stopped shows the same catalogue and pictures at once", async () => {
+    await world.standIn.stop();
+    const driver = await start();
+    const started = Date.now();
+    await waitFor(async () => (await text(driver, "catalog-product-count")) === String(PRODUCTS), "the stored catalogue", 15000);
+    const shownAfter = Date.now() - started;
+    assert.equal(await text(driver, "catalog-downloaded"), "sim");
+    await waitFor(async () => (await shownPictures(driver)).filter(([src, loaded]) => src.startsWith("asset://") && loaded).length >= 6, "cached pictures", 15000);
+    assert.equal(await driver.executeScript("return document.querySelector('[data-testid=catalog-error]')"), null);
+    console.log(`stored catalogue of ${PRODUCTS} products shown ${shownAfter} ms after the page loaded`);
+    await paintedScreenshot(driver, "catalog-offline-restart");
+    await stop();
+  });
+
+  test("a new catalogue version on the stand-in downloads everything again at activation", async () => {
+    world.standIn = await startStandIn();
+    await control(`/__control/company/${SLUG}`, { versao: 4 });
+    await control("/__control/fault", { route: "companies", mode: "delay", delayMs: 1500, times: 2 });
+    const driver = await start();
+    await watchProgress(driver);
+    await waitFor(async () => (await storedJson(driver, `catalog_sync_status_${SLUG}`))?.catalogVersion === 4, "the new version's download to finish", 180000, 500);
+    // A stored catalogue is shown without asking for products: only the full download asks.
+    assert.ok(world.standIn.productRequests() >= 1, "the products were downloaded again");
+    const labels = (await progress(driver)).map(([, , label]) => label);
+    assert.ok(labels.includes("Sincronização concluída"), labels.join(" / "));
+    assert.ok(
+      labels.some((label) => ["Baixando dados da empresa...", "Salvando logotipo e identidade visual...", "Baixando produtos...", "Baixando categorias...", "Catálogo salvo localmente"].includes(label)),
+      `a company or catalogue stage was shown: ${labels.join(" / ")}`,
+    );
+    await stop();
+  });
+
+  test("the reload removes everything and downloads it again", async () => {
+    const driver = await start();
+    await waitFor(async () => (await text(driver, "catalog-downloaded")) === "sim", "the stored catalogue", 30000);
+    await waitFor(async () => (await text(driver, "sync-status")) === "idle", "no run in progress", 60000);
+    const marker = join(world.sandbox.localAppData, "com.zelvonet.desktop", "products", "marker.txt");
+    mkdirSync(join(marker, ".."), { recursive: true });
+    writeFileSync(marker, "left from before the reload");
+    await watchProgress(driver);
+    await driver.findElement({ css: '[data-testid="catalog-reload"]' }).click();
+    await waitFor(async () => (await progress(driver)).some(([, , label]) => label === "Sincronização concluída"), "the reload to finish", 180000, 500);
+    const labels = (await progress(driver)).map(([, , label]) => label);
+    assert.equal(labels.find((label) => label !== ""), "Removendo dados locais...");
+    assert.ok(labels.includes("Baixando dados da empresa..."));
+    assert.equal(existsSync(marker), false, "the cache was emptied");
+    assert.equal(await text(driver, "catalog-product-count"), String(PRODUCTS));
+    await stop();
+  });
+});
+
+describe("a picture download cut short", { skip }, () => {
+  const world = standInWorld("catalog-kill");
+
+  test("resumes after the program was killed, without taking the half-done run for complete", async () => {
+    // Slow pictures, so the run is still going when the program is killed.
+    await control("/__control/fault", { route: "media", mode: "delay", delayMs: 150 });
+    world.app = await launchProgram({ sandbox: world.sandbox, program: world.sandbox.program });
+    await waitForPage(world.app.driver);
+    const driver = world.app.driver;
+    await waitFor(async () => {
+      const label = (await text(driver, "sync-label")) ?? "";
+      const match = /^Baixando imagens\.\.\. (\d+)\/(\d+)$/.exec(label);
+      return match && Number(match[1]) >= 40;
+    }, "the pictures run under way", 120000, 200);
+    const before = world.standIn.pictureRequests();
+    for (const pid of programPids(world.sandbox.program)) process.kill(pid, "SIGKILL");
+    await world.app.stop();
+    world.app = null;
+
+    await control("/__control/reset", {});
+    world.app = await launchProgram({ sandbox: world.sandbox, program: world.sandbox.program });
+    await waitForPage(world.app.driver);
+    const again = world.app.driver;
+    await waitFor(async () => (await text(again, "catalog-product-count")) === String(PRODUCTS), "the stored catalogue", 30000);
+    // Nothing recorded the cut-short run as complete.
+    const statusAtStart = await storedJson(again, `catalog_sync_status_${SLUG}`);
+    assert.equal(statusAtStart, null);
+    await watchProgress(again);
+    await waitForSyncEnd(again);
+    const status = await storedJson(again, `catalog_sync_status_${SLUG}`);
+    assert.equal(status.productCount, PRODUCTS);
+    const resumed = world.standIn.pictureRequests() - before;
+    assert.ok(resumed < PRODUCTS - 30, `only the missing pictures are fetched again (${resumed} requests)`);
+    const snapshot = await storedJson(again, `products_${SLUG}`);
+    assert.ok(snapshot.products.filter((p) => String(p.image_local ?? "").startsWith("local:product:")).length > PRODUCTS * 0.8);
+  });
+});
