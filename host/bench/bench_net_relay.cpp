@@ -1,10 +1,9 @@
 // The relay of a 50 MB JSON answer: the raw transfer through libcurl alone, and the whole
 // http_request command up to the JSON text the bridge hands to the page.
 
-#include "app/app_services.h"
 #include "bridge/command_table.h"
+#include "commands/net_commands.h"
 #include "net/http_client.h"
-#include "net/net_commands.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -76,9 +75,8 @@ BENCHMARK(BM_RawTransfer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 // The command alone: transfer, UTF-8 check and the result object, before serialisation.
 void BM_RelayCommandResult(benchmark::State& state)
 {
-    app::AppServices services;
     bridge::CommandTable table;
-    net::register_net_commands(table, services);
+    commands::register_net_commands(table);
     auto const& handler = table.find("http_request")->handler;
     Json args { { "method", "GET" }, { "url", server().url() }, { "headers", Json::object() }, { "timeoutSecs", 120 } };
     for (auto _ : state) {
@@ -93,9 +91,8 @@ BENCHMARK(BM_RelayCommandResult)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 void BM_RelayCommandToBridgeText(benchmark::State& state)
 {
-    app::AppServices services;
     bridge::CommandTable table;
-    net::register_net_commands(table, services);
+    commands::register_net_commands(table);
     auto const& handler = table.find("http_request")->handler;
     Json args { { "method", "GET" }, { "url", server().url() }, { "headers", Json { { "Accept", "application/json" } } },
         { "timeoutSecs", 120 } };

@@ -6,6 +6,7 @@
 #include "platform/credential_store.h"
 #include "platform/memory_credential_store.h"
 #include "store/app_cache_store.h"
+#include "store/compression.h"
 #include "store/encryption_key.h"
 #include "store/sqlite.h"
 #include "store/value_cipher.h"
@@ -120,6 +121,26 @@ void Open(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0) * kMiB);
 }
 
+// Compressing a large value before sealing it, per level: the time against the size it saves
+// (fewer bytes sealed, written and sent to the page). Label: compressed size in MB.
+void Gzip(benchmark::State& state)
+{
+    auto const text = snapshot_text(std::size_t(state.range(0) * kMiB));
+    std::size_t size = 0;
+    for (auto _ : state)
+        size = store::gzip_compress(text, int(state.range(1)))->size();
+    state.SetBytesProcessed(state.iterations() * std::int64_t(text.size()));
+    state.SetLabel(std::to_string(double(size) / 1e6) + " MB");
+}
+
+void Gunzip(benchmark::State& state)
+{
+    auto const packed = *store::gzip_compress(snapshot_text(std::size_t(state.range(0) * kMiB)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store::gzip_decompress(packed));
+    state.SetBytesProcessed(state.iterations() * state.range(0) * kMiB);
+}
+
 // The upsert and the read alone, on an already sealed value, through the store's own
 // connection settings.
 void SqliteWrite(benchmark::State& state)
@@ -176,6 +197,21 @@ void StoreSave(benchmark::State& state)
     state.SetLabel(credentials_label(kind));
 }
 
+// What get_app_cache hands the page: a large value stays compressed.
+void StoreGetForPage(benchmark::State& state)
+{
+    BenchFolder folder;
+    auto store = *store::open_store(folder.path(), credentials_for(0));
+    (void)store->save("products_bench", snapshot_text(std::size_t(state.range(0) * kMiB)));
+    for (auto _ : state) {
+        auto value = store->get_for_page("products_bench");
+        if (!value || !*value)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * kMiB);
+}
+
 void StoreGet(benchmark::State& state)
 {
     int const kind = int(state.range(1));
@@ -199,7 +235,10 @@ void StoreGet(benchmark::State& state)
 BENCHMARK(KeyRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Seal)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(Open)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(Gzip)->ArgsProduct({ { 50 }, { 1, 3, 6 } })->Unit(benchmark::kMillisecond);
+BENCHMARK(Gunzip)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteWrite)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SqliteRead)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(StoreSave)->ArgsProduct({ { 1, 10, 50 }, { 0, 1 } })->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StoreGetForPage)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StoreGet)->ArgsProduct({ { 1, 10, 50 }, { 0, 1 } })->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,7 +1,7 @@
 #pragma once
 
-// What command handlers may reach: built once at start-up and handed to each area's
-// register function. Areas add the members they own.
+// What start-up builds and the command adapters reach: filled in as start-up goes, each
+// adapter given only the members it needs (see register_all_commands).
 
 #include <filesystem>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "app/asset_protocol.h"
 
-#include "app/app_identity.h"
+#include "common/identity.h"
+#include "common/path_containment.h"
 #include "platform/known_folders.h"
 
 #include <algorithm>
@@ -11,22 +12,6 @@
 namespace zelvo::app {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool is_below(fs::path const& path, fs::path const& root)
-{
-    auto p = path.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-        if (r->empty())
-            continue; // trailing separator
-        if (p == path.end() || *p != *r)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 AssetScopes::AssetScopes(std::vector<fs::path> roots)
 {
@@ -63,7 +48,7 @@ std::optional<fs::path> AssetScopes::allow(fs::path const& requested) const
     for (auto const& root : m_roots) {
         std::error_code root_ec;
         auto canonical_root = fs::canonical(root, root_ec);
-        if (!root_ec && is_below(canonical, canonical_root))
+        if (!root_ec && lies_within(canonical_root, canonical))
             return canonical;
     }
     return std::nullopt;

@@ -1,5 +1,7 @@
 #include "app/dev_server_proxy.h"
 
+#include "common/deleters.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -7,10 +9,6 @@
 namespace zelvo::app {
 
 namespace {
-
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 
 size_t append_body(char* data, size_t size, size_t count, void* target)
 {
@@ -20,10 +18,19 @@ size_t append_body(char* data, size_t size, size_t count, void* target)
 
 } // namespace
 
+std::string development_server_url(BuildKind build, std::string_view configured, char const* from_environment)
+{
+    if (build != BuildKind::Development)
+        return {};
+    if (from_environment && *from_environment)
+        return from_environment;
+    return std::string(configured);
+}
+
 std::optional<platform::SchemeResponse> fetch_from_dev_server(std::string const& dev_base_url,
     std::string const& path_and_query)
 {
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    CurlEasyPtr curl(curl_easy_init());
     if (!curl)
         return std::nullopt;
     std::string base = dev_base_url;

@@ -7,8 +7,19 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zelvo::app {
+
+enum class BuildKind {
+    Release,
+    Development,
+};
+
+// The development server to take the page from: the environment's ZELVO_DEV_URL, else the one
+// configured at build time; empty for the embedded page. Only a development build has one, so
+// an installed program never loads its page (and bridge) from elsewhere.
+std::string development_server_url(BuildKind build, std::string_view configured, char const* from_environment);
 
 std::optional<platform::SchemeResponse> fetch_from_dev_server(std::string const& dev_base_url,
     std::string const& path_and_query);

@@ -1,14 +1,16 @@
 #include "app/startup.h"
 
-#include "app/app_identity.h"
+#include "app/app_scheme_handler.h"
 #include "app/asset_protocol.h"
-#include "app/bridge_transport.h"
 #include "app/build_settings.h"
 #include "app/commands.h"
 #include "app/dev_server_proxy.h"
 #include "app/embedded_assets.h"
 #include "app/window_state.h"
+#include "brand/company_icon.h"
 #include "bridge/worker_pool.h"
+#include "common/file_io.h"
+#include "common/identity.h"
 #include "platform/credential_store.h"
 #include "platform/desktop_shell.h"
 #include "platform/known_folders.h"
@@ -69,7 +71,7 @@ struct ShellServices {
     std::optional<fs::path> window_state_file;
 };
 
-ShellServices register_shell_services()
+ShellServices prepare_shell_services()
 {
     return ShellServices { window_state_file() };
 }
@@ -94,9 +96,8 @@ Result<void> run_startup_hook(AppServices& services)
 
     // 8. Company icon beside the executable; any failure keeps the default icon.
     if (services.install_dir && services.main_window) {
-        auto icon = *services.install_dir / "company-icon.ico";
-        std::error_code ec;
-        if (fs::is_regular_file(icon, ec))
+        auto icon = *services.install_dir / brand::kCompanyIconFileName;
+        if (entry_exists(icon, EntryKind::RegularFile))
             (void)services.main_window->set_icon_from_file(icon);
     }
 
@@ -115,14 +116,14 @@ int run_program(int argc, char** argv)
     auto launch = parse_arguments(argc, argv);
 
     // 1. Shell services.
-    auto shell_services = register_shell_services();
+    auto shell_services = prepare_shell_services();
 
     AppServices services;
     bridge::CommandTable table;
     register_all_commands(table, services);
     bridge::BackgroundLanes lanes(kRelayThreads, kDownloadThreads);
     std::optional<bridge::Dispatcher> dispatcher;
-    std::optional<BridgeTransport> transport;
+    std::optional<AppSchemeHandler> scheme_handler;
     // Set once the shell exists; workers read it to post their replies. The lanes are stopped
     // before the shell goes, so no worker ever sees a destroyed shell.
     std::atomic<platform::DesktopShell*> shell_pointer { nullptr };
@@ -144,9 +145,9 @@ int run_program(int argc, char** argv)
             o.automation = launch.automation;
 
             // Development: the page comes from the Vite server, served under our own scheme.
-            std::string dev_url = settings::kDevUrl;
-            if (char const* override_url = std::getenv("ZELVO_DEV_URL"); override_url && *override_url)
-                dev_url = override_url;
+            std::string dev_url = development_server_url(
+                settings::kDevelopmentBuild ? BuildKind::Development : BuildKind::Release, settings::kDevUrl,
+                std::getenv("ZELVO_DEV_URL"));
             o.start_url = std::string(kAppOrigin) + "/";
 
             auto token = make_launch_token();
@@ -162,7 +163,7 @@ int run_program(int argc, char** argv)
                 if (auto* shell = shell_pointer.load())
                     shell->post_to_main(std::move(task));
             });
-            transport.emplace(*dispatcher, token, [dev_url](platform::SchemeRequest const& request) -> std::optional<platform::SchemeResponse> {
+            scheme_handler.emplace(*dispatcher, token, [dev_url](platform::SchemeRequest const& request) -> std::optional<platform::SchemeResponse> {
                 if (!dev_url.empty())
                     return fetch_from_dev_server(dev_url, request.query.empty() ? request.path : request.path + "?" + request.query);
                 auto asset = serve_embedded(embedded_asset_table(), embedded_asset_blob(), request.path);
@@ -170,8 +171,8 @@ int run_program(int argc, char** argv)
                     return std::nullopt;
                 return platform::SchemeResponse { 200, asset->mime, std::move(asset->body), { { "Cache-Control", "no-cache" } } };
             });
-            o.callbacks.app_scheme = [&transport](platform::SchemeRequest const& request, platform::SchemeResponder respond) {
-                transport->handle(request, std::move(respond));
+            o.callbacks.app_scheme = [&scheme_handler](platform::SchemeRequest const& request, platform::SchemeResponder respond) {
+                scheme_handler->handle(request, std::move(respond));
             };
             o.callbacks.asset_scheme = [scopes](std::string const& path) { return serve_asset(*scopes, path); };
             options = std::move(o);

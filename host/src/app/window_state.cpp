@@ -1,6 +1,6 @@
 #include "app/window_state.h"
 
-#include "bridge/json.h"
+#include "common/json.h"
 
 #include <fstream>
 #include <iterator>

@@ -74,12 +74,17 @@ Error Args::ill_typed(std::string_view member, std::string_view expected, std::s
 
 Result<std::string> Args::text(std::string_view member) const
 {
+    return std::string(TRY(text_view(member)));
+}
+
+Result<std::string_view> Args::text_view(std::string_view member) const
+{
     auto const* value = find(member);
     if (!value || value->is_null())
         return missing(member);
     if (!value->is_string())
         return ill_typed(member, "a string");
-    return value->get<std::string>();
+    return std::string_view(value->get_ref<std::string const&>());
 }
 
 Result<std::optional<std::string>> Args::optional_text(std::string_view member) const

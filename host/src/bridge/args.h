@@ -4,7 +4,7 @@
 // required member or a member of the wrong type is an error naming command, member and type.
 // Handlers read every argument first, so a bad call never runs the command.
 
-#include "bridge/json.h"
+#include "common/json.h"
 #include "common/result.h"
 
 #include <cstdint>
@@ -29,6 +29,8 @@ public:
     Json const& raw() const { return m_object; }
 
     Result<std::string> text(std::string_view member) const;
+    // The same without a copy (a whole catalogue snapshot); valid as long as these Args.
+    Result<std::string_view> text_view(std::string_view member) const;
     Result<std::optional<std::string>> optional_text(std::string_view member) const;
     Result<std::int64_t> integer(std::string_view member) const;
     Result<std::optional<std::int64_t>> optional_integer(std::string_view member) const;

@@ -37,6 +37,10 @@ Reply make_reply(Result<Json> result)
     // Text results (a whole catalogue snapshot) are moved out, never copied.
     if (value.is_string())
         return Reply { Reply::Kind::Text, std::move(value.get_ref<std::string&>()) };
+    if (value.is_binary()) {
+        auto const& bytes = value.get_binary();
+        return Reply { Reply::Kind::GzipText, std::string(bytes.begin(), bytes.end()) };
+    }
     // Invalid UTF-8 never reaches the page: replace rather than throw.
     return Reply { Reply::Kind::Json, value.dump(-1, ' ', false, Json::error_handler_t::replace) };
 }
@@ -71,6 +75,16 @@ void Dispatcher::dispatch(std::string const& name, std::string_view body, Done d
             done(Reply { Reply::Kind::Failure, "invalid args for command `" + name + "`: expected a JSON object" });
             return;
         }
+    }
+    dispatch_object(name, std::move(object), std::move(done));
+}
+
+void Dispatcher::dispatch_object(std::string const& name, Json object, Done done) const
+{
+    auto const* command = m_table.find(name);
+    if (!command) {
+        done(Reply { Reply::Kind::Failure, "command " + name + " not found" });
+        return;
     }
 
     if (command->runs_on == RunsOn::MainThread) {

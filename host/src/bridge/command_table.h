@@ -4,7 +4,7 @@
 // a handler reads its arguments first and returns a JSON value or one error text.
 
 #include "bridge/args.h"
-#include "bridge/json.h"
+#include "common/json.h"
 #include "common/result.h"
 
 #include <functional>
@@ -30,11 +30,14 @@ struct Command {
 };
 
 // What goes back to the page: a JSON text, a raw text (for string results, to spare the page
-// a JSON parse of a large catalogue text), or a failure text.
+// a JSON parse of a large catalogue text), a text as one gzip member (a handler's binary JSON
+// value: a large stored value kept compressed, inflated natively by the page), or a failure
+// text.
 struct Reply {
     enum class Kind {
         Json,
         Text,
+        GzipText,
         Failure,
     };
     Kind kind;
@@ -61,6 +64,8 @@ public:
     // ones run on their lane and `done` is posted back to the main thread. A job its lane drops
     // or cancels on the way out answers as a failure, or not at all.
     void dispatch(std::string const& name, std::string_view body, Done done) const;
+    // The same with the arguments already read into a JSON object.
+    void dispatch_object(std::string const& name, Json object, Done done) const;
 
 private:
     CommandTable const& m_table;

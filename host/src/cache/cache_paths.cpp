@@ -1,7 +1,8 @@
 #include "cache/cache_paths.h"
 
-#include "records/file_io.h"
-#include "records/text.h"
+#include "common/file_io.h"
+#include "common/path_containment.h"
+#include "common/utf8.h"
 
 #include <algorithm>
 #include <system_error>
@@ -13,20 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Component-wise prefix test on canonical paths ("/a/bc" is not inside "/a/b").
-bool lies_within(fs::path const& root, fs::path const& target)
-{
-    auto root_it = root.begin();
-    auto target_it = target.begin();
-    for (; root_it != root.end(); ++root_it, ++target_it) {
-        if (root_it->empty() && std::next(root_it) == root.end())
-            return true; // a trailing separator on the root
-        if (target_it == target.end() || *root_it != *target_it)
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -61,23 +48,14 @@ Result<CachePath> resolve_cache_path(fs::path const& root, std::string_view rela
     std::error_code error;
     fs::path canonical_root = fs::weakly_canonical(root, error);
     if (error)
-        return records::file_system_error(error, root);
+        return file_system_error(error, root);
     fs::path canonical_target = fs::weakly_canonical(joined, error);
     if (error)
-        return records::file_system_error(error, joined);
+        return file_system_error(error, joined);
     if (!lies_within(canonical_root, canonical_target))
         return make_error(kRefusedPathMessage);
 
     return CachePath { joined, path_text(joined) };
-}
-
-std::string path_text(fs::path const& path)
-{
-    auto u8 = path.u8string();
-    std::string bytes(u8.begin(), u8.end());
-    if (!records::find_invalid_utf8(bytes))
-        return bytes;
-    return records::to_utf8_lossy(bytes);
 }
 
 } // namespace zelvo::cache

@@ -27,7 +27,4 @@ bool is_acceptable_relative_path(std::string_view relative);
 // canonical form (symlinks followed as far as the path exists) lies outside the root's.
 Result<CachePath> resolve_cache_path(std::filesystem::path const& root, std::string_view relative);
 
-// A path as UTF-8 text for the page; bytes that are not UTF-8 become U+FFFD.
-std::string path_text(std::filesystem::path const& path);
-
 } // namespace zelvo::cache

@@ -1,11 +1,9 @@
 #include "cache/file_cache.h"
 
-#include "app/app_identity.h"
 #include "cache/cache_paths.h"
-#include "cache/file_writes.h"
+#include "common/file_io.h"
+#include "common/identity.h"
 #include "net/download.h"
-#include "platform/known_folders.h"
-#include "records/file_io.h"
 
 #include <system_error>
 
@@ -13,24 +11,11 @@ namespace zelvo::cache {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// "Exists" means its metadata can be read: a folder counts as much as a file.
-bool entry_exists(fs::path const& path)
+Result<fs::path> cache_root(std::optional<fs::path> const& local)
 {
-    std::error_code error;
-    auto status = fs::status(path, error);
-    return !error && fs::exists(status);
-}
-
-} // namespace
-
-Result<fs::path> cache_root()
-{
-    auto local = platform::local_data_dir();
     if (!local)
         return make_error(kLocalDataUnavailableMessage);
-    return *local / app::kAppIdentifier;
+    return *local / kAppIdentifier;
 }
 
 Result<std::string> save_cache_file(fs::path const& root, std::string_view relative, std::string_view bytes)
@@ -70,8 +55,8 @@ Result<void> clear_asset_cache(fs::path const& root)
     std::error_code error;
     fs::remove_all(root, error);
     if (error)
-        return records::file_system_error(error, root);
-    TRY_VOID(records::create_folders(root));
+        return file_system_error(error, root);
+    TRY_VOID(create_folders(root));
     return {};
 }
 

@@ -18,8 +18,8 @@ namespace zelvo::cache {
 inline constexpr char const* kNotInCacheMessage = "Arquivo não encontrado no cache.";
 inline constexpr char const* kLocalDataUnavailableMessage = "could not determine the local data folder";
 
-// <local data folder>/com.zelvonet.desktop (not created here).
-Result<std::filesystem::path> cache_root();
+// <local data folder>/com.zelvonet.desktop (not created here); an error without that folder.
+Result<std::filesystem::path> cache_root(std::optional<std::filesystem::path> const& local_data_dir);
 
 // Each returns the written or found file's path text as the page receives it.
 Result<std::string> save_cache_file(std::filesystem::path const& root, std::string_view relative, std::string_view bytes);

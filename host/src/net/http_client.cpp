@@ -1,5 +1,7 @@
 #include "net/http_client.h"
 
+#include "common/deleters.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -12,15 +14,8 @@ namespace zelvo::net {
 
 namespace {
 
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+using EasyHandle = CurlEasyPtr;
+using HeaderList = CurlHeaderListPtr;
 
 void init_curl_once()
 {

@@ -52,8 +52,9 @@ struct SchemeRequest {
     std::string path; // decoded, starts with "/"
     std::string query; // raw text after "?", empty when none
     std::function<std::optional<std::string>(std::string_view)> header;
-    // Reads the whole request body; call only after deciding to serve the request.
-    std::function<std::string()> read_body;
+    // Reads the whole request body; call only after deciding to serve the request. A body
+    // that cannot be read (the page went away mid-upload) is an error with the stream's text.
+    std::function<Result<std::string>()> read_body;
 };
 
 using SchemeResponder = std::function<void(SchemeResponse)>;

@@ -4,6 +4,7 @@
 // $APPDATA / $LOCALAPPDATA when set (tests and migrated setups), else the XDG folders.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace zelvo::platform {
@@ -23,5 +24,14 @@ std::optional<std::filesystem::path> executable_dir();
 
 // Folder for temporary files.
 std::filesystem::path temp_dir();
+
+// The per-user data folders as lookups a command adapter runs when called, so the environment
+// is read at that moment (tests point it elsewhere).
+struct UserFolders {
+    std::function<std::optional<std::filesystem::path>()> roaming_data;
+    std::function<std::optional<std::filesystem::path>()> local_data;
+};
+
+inline UserFolders system_user_folders() { return { roaming_data_dir, local_data_dir }; }
 
 } // namespace zelvo::platform

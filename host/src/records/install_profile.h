@@ -4,7 +4,7 @@
 // profile comes from the sidecar; a profile recovered from an old store may carry an empty
 // display name, which the page rejects.
 
-#include "bridge/json.h"
+#include "common/json.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #include "records/install_records.h"
 
-#include "app/app_identity.h"
-#include "records/file_io.h"
+#include "common/file_io.h"
+#include "common/identity.h"
+#include "common/utf8.h"
 #include "records/slug.h"
-#include "records/text.h"
 
 #include <set>
 #include <system_error>
@@ -100,7 +100,7 @@ std::optional<InstallProfile> discover_legacy_profile(std::optional<std::filesys
 {
     if (!roaming_dir)
         return std::nullopt;
-    std::string_view const prefix = app::kCompanyFolderPrefix;
+    std::string_view const prefix = kCompanyFolderPrefix;
     std::error_code error;
     std::filesystem::directory_iterator entries(*roaming_dir, error);
     if (error)
@@ -173,11 +173,11 @@ Result<std::filesystem::path> prepare_data_dir(std::optional<InstallProfile> con
         auto slug = TRY(require_normalized_slug(profile->slug));
         if (!roaming_dir)
             return make_error(kMissingEnvironmentMessage);
-        folder = *roaming_dir / (std::string(app::kCompanyFolderPrefix) + slug);
+        folder = *roaming_dir / (std::string(kCompanyFolderPrefix) + slug);
     } else {
         if (!roaming_dir)
             return make_error(kMissingEnvironmentMessage);
-        folder = *roaming_dir / app::kAppIdentifier;
+        folder = *roaming_dir / kAppIdentifier;
     }
     TRY_VOID(create_folders(folder));
     return folder;

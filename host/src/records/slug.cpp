@@ -1,7 +1,6 @@
 #include "records/slug.h"
 
-#include "app/app_identity.h"
-#include "platform/known_folders.h"
+#include "common/identity.h"
 
 namespace zelvo::records {
 
@@ -42,20 +41,14 @@ Result<std::string> require_normalized_slug(std::string_view slug)
     return normalized;
 }
 
-Result<std::filesystem::path> company_data_dir_in(std::filesystem::path const& roaming_dir, std::string_view slug)
-{
-    auto normalized = TRY(require_normalized_slug(slug));
-    return roaming_dir / (std::string(app::kCompanyFolderPrefix) + normalized);
-}
-
-Result<std::filesystem::path> company_data_dir(std::string_view slug)
+Result<std::filesystem::path> company_data_dir(std::optional<std::filesystem::path> const& roaming,
+    std::string_view slug)
 {
     // The slug is checked first so a bad slug reports itself even without a roaming folder.
     auto normalized = TRY(require_normalized_slug(slug));
-    auto roaming = platform::roaming_data_dir();
     if (!roaming)
         return make_error(kMissingEnvironmentMessage);
-    return *roaming / (std::string(app::kCompanyFolderPrefix) + normalized);
+    return *roaming / (std::string(kCompanyFolderPrefix) + normalized);
 }
 
 } // namespace zelvo::records

@@ -7,6 +7,7 @@
 #include "common/result.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,10 +25,8 @@ Result<std::string> require_normalized_slug(std::string_view slug);
 // The roaming data folder joined with "com.zelvonet." + the normalised slug. Fails with the
 // slug's message, or with the environment's text when the roaming folder is not known.
 // Does not create the folder.
-Result<std::filesystem::path> company_data_dir(std::string_view slug);
-
-// Same, under a given roaming folder (the start-up hook and tests pass theirs).
-Result<std::filesystem::path> company_data_dir_in(std::filesystem::path const& roaming_dir, std::string_view slug);
+Result<std::filesystem::path> company_data_dir(std::optional<std::filesystem::path> const& roaming_dir,
+    std::string_view slug);
 
 // Text for a missing or unusable roaming/local data variable.
 inline constexpr char const* kMissingEnvironmentMessage = "environment variable not found";

@@ -1,7 +1,8 @@
 #include "store/app_cache_store.h"
 
+#include "common/utf8.h"
 #include "records/install_records.h"
-#include "records/text.h"
+#include "store/compression.h"
 #include "store/encryption_key.h"
 #include "store/value_cipher.h"
 
@@ -42,7 +43,7 @@ std::string display_name_from_company_value(std::optional<std::string> const& va
         return slug;
     auto name = company->find("nome");
     if (name != company->end() && name->is_string()) {
-        auto trimmed = records::trim_white_space(name->get_ref<std::string const&>());
+        auto trimmed = trim_white_space(name->get_ref<std::string const&>());
         if (!trimmed.empty())
             return std::string(trimmed);
     }
@@ -50,6 +51,17 @@ std::string display_name_from_company_value(std::optional<std::string> const& va
     if (company_slug != company->end() && company_slug->is_string())
         return company_slug->get<std::string>();
     return slug;
+}
+
+// The text itself, inflating a compressed one.
+Result<std::string> text_of(PageText value)
+{
+    if (value.encoding == PageText::Encoding::Plain)
+        return std::move(value.bytes);
+    auto text = TRY(gzip_decompress(value.bytes));
+    if (auto error = utf8_error(text))
+        return make_error(*error);
+    return text;
 }
 
 } // namespace
@@ -115,7 +127,7 @@ Result<void> AppCacheStore::seal_legacy_values()
             if (step == StepResult::Done)
                 break;
             auto value = scan.column_view(1);
-            if (!is_version1(value))
+            if (!is_sealed(value))
                 legacy.emplace_back(scan.column_text(0), std::string(value));
         }
     }
@@ -132,34 +144,61 @@ Result<void> AppCacheStore::seal_legacy_values()
 Result<std::string> AppCacheStore::encrypt_value(std::string_view text)
 {
     auto key = TRY(obtain_key(*m_credentials));
+    if (text.size() >= kCompressFrom) {
+        auto compressed = TRY(gzip_compress(text));
+        if (compressed.size() < text.size())
+            return seal_value(key, compressed, kVersion2Prefix);
+    }
     return seal_value(key, text);
+}
+
+Result<PageText> AppCacheStore::decrypt_for_page(std::string_view stored)
+{
+    if (!is_sealed(stored)) {
+        // A plain value from an earlier release is its own text, but it must still be text.
+        if (auto error = utf8_error(stored))
+            return make_error(*error);
+        return PageText { PageText::Encoding::Plain, std::string(stored) };
+    }
+    auto parts = TRY(unpack_value(stored));
+    auto key = TRY(obtain_key(*m_credentials));
+    if (is_version1(stored))
+        return PageText { PageText::Encoding::Plain, TRY(open_value(key, std::move(parts))) };
+    // Sealed compressed: the cipher vouches for the bytes, which were valid UTF-8 text when
+    // they were compressed; the page inflates them itself.
+    return PageText { PageText::Encoding::Gzip, TRY(open_bytes(key, std::move(parts))) };
 }
 
 Result<std::string> AppCacheStore::decrypt_value(std::string_view stored)
 {
-    if (!is_version1(stored)) {
-        // A plain value from an earlier release is its own text, but it must still be text.
-        if (auto error = records::utf8_error(stored))
-            return make_error(*error);
-        return std::string(stored);
-    }
-    auto parts = TRY(unpack_value(stored));
-    auto key = TRY(obtain_key(*m_credentials));
-    return open_value(key, std::move(parts));
+    return text_of(TRY(decrypt_for_page(stored)));
 }
 
-Result<std::optional<std::string>> AppCacheStore::read_locked(std::string_view key)
+Result<std::optional<PageText>> AppCacheStore::read_locked(std::string_view key)
 {
     auto read = TRY(m_db.prepare(kRead));
     TRY_VOID(read.bind_text(1, key));
     auto step = TRY(read.step());
     if (step == StepResult::Done)
+        return std::optional<PageText> {};
+    return std::optional<PageText> { TRY(decrypt_for_page(read.column_view(0))) };
+}
+
+Result<std::optional<std::string>> AppCacheStore::read_text_locked(std::string_view key)
+{
+    auto value = TRY(read_locked(key));
+    if (!value)
         return std::optional<std::string> {};
-    auto text = TRY(decrypt_value(read.column_view(0)));
-    return std::optional<std::string> { std::move(text) };
+    return std::optional<std::string> { TRY(text_of(std::move(*value))) };
 }
 
 Result<std::optional<std::string>> AppCacheStore::get(std::string_view key)
+{
+    auto guard = TRY(m_mutex.lock());
+    return read_text_locked(key);
+}
+
+Result<std::optional<PageText>> AppCacheStore::get_for_page(std::string_view key)
 {
     auto guard = TRY(m_mutex.lock());
     return read_locked(key);
@@ -206,10 +245,10 @@ Result<std::optional<records::InstallProfile>> AppCacheStore::recover_install_pr
     // LIKE ignores letter case and reads "_" as any character; only the exact prefix counts.
     if (!key.starts_with(kCompanyKeyPrefix))
         return Maybe {};
-    std::string slug(records::trim_white_space(std::string_view(key).substr(kCompanyKeyPrefix.size())));
+    std::string slug(trim_white_space(std::string_view(key).substr(kCompanyKeyPrefix.size())));
     if (slug.empty())
         return Maybe {};
-    auto value = TRY(read_locked(key));
+    auto value = TRY(read_text_locked(key));
     auto display_name = display_name_from_company_value(value, slug);
     return Maybe { records::InstallProfile { std::move(slug), std::move(display_name) } };
 }

@@ -23,6 +23,21 @@ namespace zelvo::store {
 inline constexpr char const* kCatalogListKey = "catalog_list";
 inline constexpr char const* kPoisonedLockMessage = "poisoned lock: another task failed inside";
 
+// Texts of at least this many bytes are stored compressed ("v2:") when that makes them
+// smaller: below it, a value crosses to the page in a few scheme chunks anyway.
+inline constexpr std::size_t kCompressFrom = 64 * 1024;
+
+// A stored text as it goes to the page: the text itself, or the gzip member it is kept as,
+// which the page inflates natively (far fewer bytes cross the scheme that way).
+struct PageText {
+    enum class Encoding {
+        Plain,
+        Gzip,
+    };
+    Encoding encoding;
+    std::string bytes;
+};
+
 // An exclusive lock that remembers a holder that left by exception.
 class PoisoningMutex {
 public:
@@ -56,6 +71,8 @@ public:
 
     // The value under `key`, or nullopt when absent.
     Result<std::optional<std::string>> get(std::string_view key);
+    // The same value for the page: a compressed one stays compressed.
+    Result<std::optional<PageText>> get_for_page(std::string_view key);
     // Seals first, so a failed seal leaves the table as it was.
     Result<void> save(std::string_view key, std::string_view payload);
     Result<void> remove(std::string_view key);
@@ -67,9 +84,11 @@ public:
     // The profile an earlier release left under the most recently written "company_<slug>" key.
     Result<std::optional<records::InstallProfile>> recover_install_profile();
 
-    // Stored form ↔ text; each reads the key from the credential store.
+    // Stored form ↔ text; each reads the key from the credential store. Texts from
+    // kCompressFrom bytes up are sealed compressed ("v2:") when that makes them smaller.
     Result<std::string> encrypt_value(std::string_view text);
     Result<std::string> decrypt_value(std::string_view stored);
+    Result<PageText> decrypt_for_page(std::string_view stored);
 
     std::filesystem::path const& database_file() const { return m_database_file; }
 
@@ -78,7 +97,8 @@ private:
 
     Result<void> seal_legacy_values();
     // Callers hold the lock.
-    Result<std::optional<std::string>> read_locked(std::string_view key);
+    Result<std::optional<PageText>> read_locked(std::string_view key);
+    Result<std::optional<std::string>> read_text_locked(std::string_view key);
 
     Database m_db;
     std::filesystem::path m_database_file;

@@ -1,7 +1,7 @@
 #include "store/encryption_key.h"
 
-#include "app/app_identity.h"
-#include "store/base64.h"
+#include "common/base64.h"
+#include "common/identity.h"
 
 #include <openssl/crypto.h>
 
@@ -9,7 +9,7 @@ namespace zelvo::store {
 
 std::string key_target_name()
 {
-    return std::string(kKeyUserName) + "." + app::kAppIdentifier;
+    return std::string(kKeyUserName) + "." + kAppIdentifier;
 }
 
 Result<EncryptionKey> obtain_key(platform::CredentialStore& credentials)

@@ -1,7 +1,7 @@
 #include "store/value_cipher.h"
 
-#include "records/text.h"
-#include "store/base64.h"
+#include "common/base64.h"
+#include "common/utf8.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -47,7 +47,17 @@ EncryptionKey::~EncryptionKey()
 
 bool is_version1(std::string_view stored)
 {
-    return stored.size() >= kVersion1Prefix.size() && stored.starts_with(kVersion1Prefix);
+    return stored.starts_with(kVersion1Prefix);
+}
+
+bool is_version2(std::string_view stored)
+{
+    return stored.starts_with(kVersion2Prefix);
+}
+
+bool is_sealed(std::string_view stored)
+{
+    return is_version1(stored) || is_version2(stored);
 }
 
 Result<void> fill_random(std::uint8_t* out, std::size_t size)
@@ -60,7 +70,7 @@ Result<void> fill_random(std::uint8_t* out, std::size_t size)
     return {};
 }
 
-Result<std::string> seal_value(EncryptionKey const& key, std::string_view plaintext)
+Result<std::string> seal_value(EncryptionKey const& key, std::string_view plaintext, std::string_view prefix)
 {
     if (plaintext.size() > kMaxPlaintext)
         return cipher_error();
@@ -79,9 +89,9 @@ Result<std::string> seal_value(EncryptionKey const& key, std::string_view plaint
     // Encrypt piece by piece into a small buffer and encode each piece straight into the
     // stored text: a 50 MB value then needs one large buffer, not two.
     std::string stored;
-    stored.resize(kVersion1Prefix.size() + base64_encoded_size(kNonceSize + plaintext.size() + kTagSize));
-    std::copy(kVersion1Prefix.begin(), kVersion1Prefix.end(), stored.begin());
-    Base64Writer writer(stored.data() + kVersion1Prefix.size());
+    stored.resize(prefix.size() + base64_encoded_size(kNonceSize + plaintext.size() + kTagSize));
+    std::copy(prefix.begin(), prefix.end(), stored.begin());
+    Base64Writer writer(stored.data() + prefix.size());
     writer.feed(nonce, kNonceSize);
 
     std::uint8_t piece_out[kPiece + 32];
@@ -109,6 +119,7 @@ Result<std::string> seal_value(EncryptionKey const& key, std::string_view plaint
 
 Result<SealedParts> unpack_value(std::string_view stored)
 {
+    static_assert(kVersion1Prefix.size() == kVersion2Prefix.size());
     SealedParts parts;
     TRY_VOID(base64_decode_into(stored.substr(kVersion1Prefix.size()), parts.raw));
     if (parts.raw.size() <= kNonceSize)
@@ -117,6 +128,14 @@ Result<SealedParts> unpack_value(std::string_view stored)
 }
 
 Result<std::string> open_value(EncryptionKey const& key, SealedParts parts)
+{
+    auto text = TRY(open_bytes(key, std::move(parts)));
+    if (auto error = utf8_error(text))
+        return make_error(*error);
+    return text;
+}
+
+Result<std::string> open_bytes(EncryptionKey const& key, SealedParts parts)
 {
     std::string& buffer = parts.raw;
     if (buffer.size() < kNonceSize + kTagSize)
@@ -154,8 +173,6 @@ Result<std::string> open_value(EncryptionKey const& key, SealedParts parts)
     }
     buffer.erase(0, kNonceSize);
     buffer.resize(length);
-    if (auto error = records::utf8_error(buffer))
-        return make_error(*error);
     return std::move(buffer);
 }
 

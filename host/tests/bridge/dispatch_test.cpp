@@ -1,9 +1,8 @@
-#include "app/app_services.h"
 #include "bridge/command_table.h"
 #include "bridge/worker_pool.h"
+#include "commands/net_commands.h"
 #include "net/http_client.h"
-#include "net/loopback_server.h"
-#include "net/net_commands.h"
+#include "support/loopback_server.h"
 
 #include <gtest/gtest.h>
 
@@ -240,14 +239,13 @@ TEST(Dispatch, InvalidUtf8InAResultStillGivesValidJson)
 namespace {
 
 struct LanesHarness {
-    app::AppServices services;
     CommandTable table;
     BackgroundLanes lanes { 4, 8 };
     FakeMainLoop loop;
     Dispatcher dispatcher { table, lanes, [this](std::function<void()> task) { loop.post(std::move(task)); } };
     std::vector<Reply> download_replies;
 
-    LanesHarness() { net::register_net_commands(table, services); }
+    LanesHarness() { commands::register_net_commands(table); }
 
     void start_downloads(std::string const& url, int count)
     {

@@ -1,8 +1,8 @@
-#include "cache/cache_commands.h"
 #include "cache/cache_paths.h"
 #include "cache/file_cache.h"
-#include "net/loopback_server.h"
-#include "store/test_folder.h"
+#include "commands/cache_commands.h"
+#include "support/loopback_server.h"
+#include "support/test_folder.h"
 
 #include "bridge/command_table.h"
 
@@ -207,7 +207,7 @@ protected:
     CacheCommands()
         : m_local("LOCALAPPDATA", (m_home / "local").string())
     {
-        cache::register_cache_commands(m_table, m_services);
+        commands::register_cache_commands(m_table, platform::system_user_folders());
     }
 
     Result<Json> call(std::string const& name, Json args) const
@@ -221,7 +221,6 @@ protected:
 
     TestFolder m_home;
     ScopedEnv m_local;
-    app::AppServices m_services;
     bridge::CommandTable m_table;
 };
 

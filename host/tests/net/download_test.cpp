@@ -1,9 +1,9 @@
-#include "net/loopback_server.h"
+#include "commands/net_commands.h"
 #include "net/download.h"
-#include "net/net_commands.h"
+#include "support/loopback_server.h"
 
 #include "bridge/command_table.h"
-#include "store/test_folder.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -127,9 +127,8 @@ TEST(DownloadRemoteBytes, ReturnsEveryByteAsAnInteger)
         s.Get("/bytes", [&](auto const&, auto& res) { res.set_content(all_bytes, "application/octet-stream"); });
         s.Get("/gone", [](auto const&, auto& res) { res.status = 410; });
     });
-    app::AppServices services;
     bridge::CommandTable table;
-    net::register_net_commands(table, services);
+    commands::register_net_commands(table);
     auto const* command = table.find("download_remote_bytes");
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->runs_on, bridge::RunsOn::DownloadLane);

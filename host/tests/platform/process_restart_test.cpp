@@ -2,7 +2,7 @@
 // not the replaced file this process still runs from. The case runs in a copy of this test
 // binary that replaces itself and restarts, as the update flow does.
 
-#include "../store/test_folder.h"
+#include "support/test_folder.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
 

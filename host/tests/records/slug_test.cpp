@@ -1,6 +1,6 @@
 #include "records/slug.h"
 
-#include "../store/test_folder.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,22 +39,19 @@ TEST(SlugTest, NothingLeftIsInvalid)
 
 TEST(SlugTest, CompanyDataFolderUnderRoamingFolder)
 {
-    zelvo::testing::ScopedEnv appdata("APPDATA", "/roaming/user");
-    auto folder = company_data_dir(" Acme Peças ");
+    std::filesystem::path const roaming("/roaming/user");
+    auto folder = company_data_dir(roaming, " Acme Peças ");
     ASSERT_TRUE(folder) << folder.message();
     EXPECT_EQ(*folder, std::filesystem::path("/roaming/user/com.zelvonet.acmepeas"));
 
-    auto bad = company_data_dir("çã");
+    auto bad = company_data_dir(roaming, "çã");
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.message(), "Slug da empresa inválido.");
 }
 
 TEST(SlugTest, CompanyDataFolderNeedsRoamingFolder)
 {
-    zelvo::testing::ScopedEnv appdata("APPDATA", std::nullopt);
-    zelvo::testing::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
-    zelvo::testing::ScopedEnv home("HOME", std::nullopt);
-    auto folder = company_data_dir("acme");
+    auto folder = company_data_dir(std::nullopt, "acme");
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.message(), kMissingEnvironmentMessage);
 }

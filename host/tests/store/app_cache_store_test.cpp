@@ -1,9 +1,10 @@
 #include "store/app_cache_store.h"
 
 #include "platform/memory_credential_store.h"
+#include "store/compression.h"
 #include "store/encryption_key.h"
 #include "store/value_cipher.h"
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -132,6 +133,98 @@ TEST_F(AppCacheStoreTest, EmptyTextAndOverwriteWithFreshNonce)
     EXPECT_NE(first, second);
     EXPECT_EQ(**store->get("k"), "");
     EXPECT_EQ(raw.text("SELECT count(*) FROM app_cache"), "1");
+}
+
+// A catalogue-like text of `size` bytes, with characters outside Latin-1 in it.
+std::string large_text(std::size_t size)
+{
+    std::string text;
+    while (text.size() < size)
+        text += "{\"id\":" + std::to_string(text.size()) + ",\"titulo\":\"Pastilha de freio\u2026 dianteira\",\"anos\":\"2010/\u200b2015\"},";
+    text.resize(size);
+    return text;
+}
+
+TEST_F(AppCacheStoreTest, LargeTextsAreSealedCompressedAndReadBackWhole)
+{
+    auto store = open();
+    ASSERT_TRUE(store);
+    struct Case {
+        std::size_t size;
+        std::string_view prefix;
+    };
+    Case const cases[] = {
+        { kCompressFrom - 1, kVersion1Prefix },
+        { kCompressFrom, kVersion2Prefix },
+        { 3 * 1024 * 1024 + 7, kVersion2Prefix },
+    };
+    RawDatabase raw(db_path());
+    for (auto const& c : cases) {
+        auto const text = large_text(c.size);
+        ASSERT_TRUE(store->save("products_acme", text));
+        auto stored = raw.value("products_acme");
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->starts_with(c.prefix)) << c.size;
+        EXPECT_EQ(stored->find("Pastilha"), std::string::npos);
+        EXPECT_EQ(**store->get("products_acme"), text) << c.size;
+
+        // The page gets the compressed bytes as they are kept; they inflate to the same text.
+        auto for_page = store->get_for_page("products_acme");
+        ASSERT_TRUE(for_page && *for_page) << for_page.message();
+        if (c.prefix == kVersion2Prefix) {
+            EXPECT_EQ((*for_page)->encoding, PageText::Encoding::Gzip);
+            EXPECT_LT(stored->size(), text.size() / 4);
+            EXPECT_EQ(*gzip_decompress((*for_page)->bytes), text);
+        } else {
+            EXPECT_EQ((*for_page)->encoding, PageText::Encoding::Plain);
+            EXPECT_EQ((*for_page)->bytes, text);
+        }
+    }
+}
+
+TEST_F(AppCacheStoreTest, LargeValuesOfEarlierFormsStayReadable)
+{
+    auto const text = large_text(kCompressFrom * 3);
+    auto const key = obtain_key(*m_credentials);
+    ASSERT_TRUE(key) << key.message();
+    auto const sealed_plain = seal_value(*key, text);
+    ASSERT_TRUE(sealed_plain);
+    seed({ { "sealed", *sealed_plain, "2020-01-01 00:00:00" }, { "legacy", text, "2020-01-01 00:00:00" } });
+
+    auto store = open();
+    ASSERT_TRUE(store);
+    RawDatabase raw(db_path());
+    EXPECT_EQ(raw.value("sealed"), *sealed_plain); // never rewritten
+    EXPECT_TRUE(raw.value("legacy")->starts_with(kVersion2Prefix)); // sealed at open, compressed
+    for (auto const* name : { "sealed", "legacy" }) {
+        EXPECT_EQ(**store->get(name), text) << name;
+        auto for_page = store->get_for_page(name);
+        ASSERT_TRUE(for_page && *for_page) << name;
+        auto const inflated = (*for_page)->encoding == PageText::Encoding::Gzip ? *gzip_decompress((*for_page)->bytes) : (*for_page)->bytes;
+        EXPECT_EQ(inflated, text) << name;
+    }
+}
+
+TEST_F(AppCacheStoreTest, AlteredCompressedValueFailsVerificationAndStays)
+{
+    auto store = open();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->save("products_acme", large_text(kCompressFrom * 2)));
+    RawDatabase raw(db_path());
+    auto stored = *raw.value("products_acme");
+    ASSERT_TRUE(stored.starts_with(kVersion2Prefix));
+    // One base64 digit changed in the middle: a different byte of the sealed gzip member.
+    auto& digit = stored[stored.size() / 2];
+    digit = digit == 'A' ? 'B' : 'A';
+    raw.insert("products_acme", stored, "2020-01-01 00:00:00");
+
+    auto text = store->get("products_acme");
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.message(), kCipherErrorMessage);
+    auto for_page = store->get_for_page("products_acme");
+    ASSERT_FALSE(for_page);
+    EXPECT_EQ(for_page.message(), kCipherErrorMessage);
+    EXPECT_EQ(raw.value("products_acme"), stored);
 }
 
 TEST_F(AppCacheStoreTest, DeleteIsQuietForAbsentKeys)

@@ -5,7 +5,7 @@
 
 #include "platform/memory_credential_store.h"
 #include "store/encryption_key.h"
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

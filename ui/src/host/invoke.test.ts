@@ -1,7 +1,9 @@
+import { gzipSync } from "node:zlib";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { bytesFromJson, bytesToJson, invoke, isDesktop } from "./invoke";
 
-type Answer = { status: number; body: string; headers?: Record<string, string> };
+type Answer = { status: number; body: string | Uint8Array<ArrayBuffer>; headers?: Record<string, string> };
+const gzip = (text: string) => new Uint8Array(gzipSync(text));
 
 function fakeHost(answer: Answer) {
   const calls: { url: string; init: RequestInit }[] = [];
@@ -34,6 +36,24 @@ describe("invoke", () => {
     expect(JSON.parse(calls[0].init.body as string)).toEqual({ key: "k", payload: "v" });
   });
 
+  it("sends a long text argument raw after the other arguments", async () => {
+    const calls = fakeHost({ status: 200, body: "null" });
+    const payload = `{"titulo":"Peça … \u200b"}`.repeat(20000);
+    await invoke("save_app_cache", { key: "products_açaí", payload });
+    const { body, headers } = calls[0].init as { body: string; headers: Record<string, string> };
+    const [member, length] = headers["X-Zelvo-Text-Member"].split(";");
+    expect(member).toBe("payload");
+    // The split falls on a byte count: the host reads the UTF-8 body.
+    const bytes = new TextEncoder().encode(body);
+    const decoder = new TextDecoder();
+    expect(JSON.parse(decoder.decode(bytes.subarray(0, Number(length))))).toEqual({ key: "products_açaí" });
+    expect(decoder.decode(bytes.subarray(Number(length))) === payload).toBe(true);
+
+    await invoke("save_app_cache", { key: "k", payload: "short" });
+    expect((calls[1].init.headers as Record<string, string>)["X-Zelvo-Text-Member"]).toBeUndefined();
+    expect(JSON.parse(calls[1].init.body as string)).toEqual({ key: "k", payload: "short" });
+  });
+
   it.each([
     { what: "JSON value", answer: { status: 200, body: '{"status":404,"body":"x"}' }, expected: { status: 404, body: "x" } },
     { what: "null", answer: { status: 200, body: "null" }, expected: null },
@@ -43,6 +63,35 @@ describe("invoke", () => {
   ])("resolves a $what", async ({ answer, expected }) => {
     fakeHost(answer);
     await expect(invoke("any")).resolves.toEqual(expected);
+  });
+
+  describe("a stored text kept compressed", () => {
+    const packed = (text: string) => ({ status: 200, body: gzip(text), headers: { "X-Zelvo-Result": "gzip-text" } });
+    // Long enough to arrive in many pieces, with characters of every UTF-8 length.
+    const large = JSON.stringify(
+      Array.from({ length: 20000 }, (_, i) => ({ id: i, titulo: `Peça nº ${i} … \u200b 🚗`, anos: "2010/2015" })),
+    );
+
+    it.each([
+      { what: "a large catalogue text", text: large },
+      { what: "a short text", text: '{"a":"é"}' },
+      { what: "the empty text", text: "" },
+    ])("inflates $what to the same text", async ({ text }) => {
+      fakeHost(packed(text));
+      const result = await invoke<string>("get_app_cache", { key: "products_acme" });
+      expect(result.length).toBe(text.length);
+      expect(result === text).toBe(true);
+    });
+
+    it.each([
+      { what: "bytes that are not gzip", body: new TextEncoder().encode("not compressed at all") },
+      { what: "a cut-off member", body: gzip(large).subarray(0, 4000) },
+    ])("rejects $what with a plain text", async ({ body }) => {
+      fakeHost({ status: 200, body, headers: { "X-Zelvo-Result": "gzip-text" } });
+      const failure = await invoke("get_app_cache", { key: "k" }).catch((e: unknown) => e);
+      expect(failure).toBeTypeOf("string");
+      expect(failure).not.toBe("");
+    });
   });
 
   it("rejects with the host's failure text itself, not an Error", async () => {

@@ -43,6 +43,38 @@ async function readAll(response: Response): Promise<string> {
 }
 
 /**
+ * A large stored text arrives as the gzip member it is kept as: WebKit hands a scheme answer
+ * over in small pieces, one main-loop turn each, so a sevenfold smaller answer inflated
+ * natively here is far faster than the text itself.
+ */
+async function readGzipText(response: Response): Promise<string> {
+  const body = response.body ?? new Response(await response.arrayBuffer()).body;
+  if (!body) return "";
+  const reader = body.pipeThrough(new DecompressionStream("gzip")).pipeThrough(new TextDecoderStream()).getReader();
+  const parts: string[] = [];
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(value);
+  }
+  return parts.join("");
+}
+
+// A text argument this long travels raw after the other arguments rather than inside their
+// JSON: the page then never escapes a whole catalogue, nor the host parse it.
+const RAW_TEXT_FROM = 256 * 1024;
+
+function requestBody(args: InvokeArgs): { body: string; headers: Record<string, string> } {
+  for (const [member, value] of Object.entries(args)) {
+    if (typeof value !== "string" || value.length < RAW_TEXT_FROM) continue;
+    const rest = JSON.stringify({ ...args, [member]: undefined });
+    const restBytes = new TextEncoder().encode(rest).length;
+    return { body: rest + value, headers: { "X-Zelvo-Text-Member": `${member};${restBytes}` } };
+  }
+  return { body: JSON.stringify(args), headers: {} };
+}
+
+/**
  * Calls a host command. Resolves with the command's result; rejects with the host's
  * failure text itself (a plain string, never an Error).
  */
@@ -50,18 +82,27 @@ export async function invoke<T = unknown>(command: string, args: InvokeArgs = {}
   const { token, endpoint } = bridgeInfo();
   let response: Response;
   try {
+    const { body, headers } = requestBody(args ?? {});
     response = await fetch(`${endpoint}${encodeURIComponent(command)}`, {
       method: "POST",
-      headers: { "X-Zelvo-Ipc": token, "Content-Type": "application/json" },
-      body: JSON.stringify(args ?? {}),
+      headers: { "X-Zelvo-Ipc": token, "Content-Type": "application/json", ...headers },
+      body,
     });
   } catch (error) {
     throw String(error instanceof Error ? error.message : error);
   }
+  const kind = response.ok ? response.headers.get("X-Zelvo-Result") : null;
+  if (kind === "gzip-text") {
+    try {
+      return (await readGzipText(response)) as T;
+    } catch (error) {
+      throw String(error instanceof Error ? error.message : error);
+    }
+  }
   const text = await readAll(response);
   if (!response.ok) throw text;
   // Text results come raw, everything else as JSON.
-  if (response.headers.get("X-Zelvo-Result") === "text") return text as T;
+  if (kind === "text") return text as T;
   return (text.length === 0 ? null : JSON.parse(text)) as T;
 }
 

@@ -2,6 +2,7 @@
 // app's own scheme (page + command bridge), the asset protocol and WebDriver automation.
 
 #include "platform/desktop_shell.h"
+#include "platform/linux/glib_handles.h"
 #include "platform/window_placement.h"
 
 #include <glib-unix.h>
@@ -27,31 +28,14 @@ namespace {
 
 constexpr char const* kAppSchemeOrigin = "app://localhost";
 
-struct GObjectDeleter {
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-
-struct GErrorDeleter {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
-
-struct GCharDeleter {
-    void operator()(gchar* text) const { g_free(text); }
-};
-using GCharPtr = std::unique_ptr<gchar, GCharDeleter>;
-
 // Reads a request body into one buffer sized from its announced length, so a large
-// argument (a catalogue snapshot) is not copied through a growing stream.
-std::string read_stream_fully(GInputStream* raw_stream, std::size_t expected_size)
+// argument (a catalogue snapshot) is not copied through a growing stream. No stream at all is
+// a request without a body.
+Result<std::string> read_stream_fully(GInputStream* raw_stream, std::size_t expected_size)
 {
     std::unique_ptr<GInputStream, GObjectDeleter> stream(raw_stream);
     if (!stream)
-        return {};
+        return std::string();
     constexpr std::size_t kChunk = 1 << 20;
     constexpr std::size_t kLargestReservation = std::size_t(1) << 30;
     std::string body;
@@ -65,7 +49,7 @@ std::string read_stream_fully(GInputStream* raw_stream, std::size_t expected_siz
         GErrorPtr error(raw_error);
         body.resize(filled + got);
         if (!ok)
-            return {};
+            return make_error(error && error->message ? error->message : "read error");
         if (got < kChunk)
             break;
     }

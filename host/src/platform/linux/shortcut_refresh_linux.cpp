@@ -1,5 +1,9 @@
 #include "platform/linux/shortcut_refresh_linux.h"
 
+#include "platform/linux/glib_handles.h"
+
+#include <glib.h>
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -8,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -23,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kMainGroup = "[Desktop Entry]";
+constexpr char const* kMainGroup = "Desktop Entry";
 constexpr std::string_view kLauncherExtension = ".desktop";
 
 std::optional<std::string> env(char const* name)
@@ -52,75 +55,22 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)
     });
 }
 
-// XDG_DESKTOP_DIR from user-dirs.dirs: "$HOME/Desktop" or an absolute path, in quotes.
-std::optional<fs::path> desktop_dir_from_user_dirs(fs::path const& home)
+// The user's desktop as user-dirs.dirs names it (GLib falls back to ~/Desktop). Read again on
+// every refresh: the user may have moved it since start-up.
+std::optional<fs::path> user_desktop_dir()
 {
-    fs::path config = env("XDG_CONFIG_HOME").value_or((home / ".config").string());
-    std::ifstream in(config / "user-dirs.dirs");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::string_view text = trim(line);
-        constexpr std::string_view key = "XDG_DESKTOP_DIR=";
-        if (text.substr(0, key.size()) != key)
-            continue;
-        text.remove_prefix(key.size());
-        if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-            text = text.substr(1, text.size() - 2);
-        if (text.substr(0, 6) == "$HOME/")
-            return home / std::string(text.substr(6));
-        if (text == "$HOME")
-            return home;
-        if (!text.empty() && text.front() == '/')
-            return fs::path(std::string(text));
-    }
-    return std::nullopt;
+    g_reload_user_special_dirs_cache();
+    char const* desktop = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
+    if (!desktop || !*desktop)
+        return std::nullopt;
+    return fs::path(desktop);
 }
 
-// Value escapes of the desktop entry format: \s \n \t \r \\.
-std::string unescape_value(std::string_view value)
-{
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            out.push_back(value[i]);
-            continue;
-        }
-        char next = value[++i];
-        switch (next) {
-        case 's': out.push_back(' '); break;
-        case 'n': out.push_back('\n'); break;
-        case 't': out.push_back('\t'); break;
-        case 'r': out.push_back('\r'); break;
-        default: out.push_back(next); break;
-        }
-    }
-    return out;
-}
-
-// Written values must stay on their line: a display name holding a line break must not be
-// able to add keys (such as another Exec) to the launcher.
-std::string escape_value(std::string_view value)
-{
-    std::string out;
-    for (char c : value) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out.push_back(c); break;
-        }
-    }
-    if (!out.empty() && out.front() == ' ')
-        out.replace(0, 1, "\\s");
-    return out;
-}
-
-// The program an Exec line runs: its first argument, with the format's quoting undone.
+// The program an Exec value (already unescaped by the key file) runs: its first argument, with
+// the Exec quoting undone.
 std::string exec_program(std::string_view exec)
 {
-    std::string command = unescape_value(exec);
-    std::string_view text = trim(command);
+    std::string_view text = trim(exec);
     std::string program;
     if (!text.empty() && text.front() == '"') {
         for (std::size_t i = 1; i < text.size(); ++i) {
@@ -138,102 +88,51 @@ std::string exec_program(std::string_view exec)
     return std::string(text.substr(0, end));
 }
 
-struct Launcher {
-    std::vector<std::string> lines;
-};
-
-std::optional<Launcher> read_launcher(fs::path const& path)
+// Comments, blank lines, other groups and translations are kept as they were.
+GKeyFilePtr read_launcher(fs::path const& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    Launcher launcher;
-    std::string line;
-    while (std::getline(in, line))
-        launcher.lines.push_back(line);
-    if (in.bad())
-        return std::nullopt;
+    GKeyFilePtr launcher(g_key_file_new());
+    GError* raw_error = nullptr;
+    if (!g_key_file_load_from_file(launcher.get(), path.c_str(),
+            static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS), &raw_error)) {
+        GErrorPtr error(raw_error);
+        return nullptr;
+    }
     return launcher;
 }
 
-// The key of a "key=value" line ("Name[pt_BR]" included), or nothing.
-std::optional<std::string_view> key_of(std::string_view line)
+std::optional<std::string> main_group_value(GKeyFile* launcher, char const* key)
 {
-    auto equals = line.find('=');
-    if (equals == std::string_view::npos || trim(line).substr(0, 1) == "#")
+    GError* raw_error = nullptr;
+    GCharPtr value(g_key_file_get_string(launcher, kMainGroup, key, &raw_error));
+    GErrorPtr error(raw_error);
+    if (!value)
         return std::nullopt;
-    return trim(line.substr(0, equals));
-}
-
-std::optional<std::string> main_group_value(Launcher const& launcher, std::string_view key)
-{
-    bool in_main = false;
-    for (auto const& line : launcher.lines) {
-        std::string_view text = trim(line);
-        if (!text.empty() && text.front() == '[') {
-            in_main = text == kMainGroup;
-            continue;
-        }
-        if (!in_main)
-            continue;
-        if (auto found = key_of(text); found && *found == key)
-            return std::string(trim(text.substr(text.find('=') + 1)));
-    }
-    return std::nullopt;
+    return std::string(value.get());
 }
 
 // Sets `key` in the main group and drops its translations ("Key[xx]"), so every language shows
-// the new value.
-void set_main_group_value(Launcher& launcher, std::string_view key, std::string_view value)
+// the new value. The key file escapes the value, so it stays on its line.
+void set_main_group_value(GKeyFile* launcher, char const* key, std::string const& value)
 {
-    std::string const line_text = std::string(key) + "=" + escape_value(value);
-    std::vector<std::string> out;
-    bool in_main = false, seen_main = false, written = false;
-    for (auto const& line : launcher.lines) {
-        std::string_view text = trim(line);
-        if (!text.empty() && text.front() == '[') {
-            if (in_main && !written) {
-                out.push_back(line_text);
-                written = true;
-            }
-            in_main = text == kMainGroup;
-            seen_main = seen_main || in_main;
-            out.push_back(line);
-            continue;
-        }
-        if (in_main) {
-            if (auto found = key_of(text)) {
-                if (*found == key) {
-                    if (!written)
-                        out.push_back(line_text);
-                    written = true;
-                    continue;
-                }
-                if (found->size() > key.size() && found->substr(0, key.size()) == key && (*found)[key.size()] == '[')
-                    continue;
-            }
-        }
-        out.push_back(line);
+    std::string const translated = std::string(key) + "[";
+    GStrvPtr keys(g_key_file_get_keys(launcher, kMainGroup, nullptr, nullptr));
+    for (gchar** it = keys.get(); it && *it; ++it) {
+        if (std::string_view(*it).substr(0, translated.size()) == translated)
+            g_key_file_remove_key(launcher, kMainGroup, *it, nullptr);
     }
-    if (seen_main && !written)
-        out.push_back(line_text);
-    launcher.lines = std::move(out);
-}
-
-std::string launcher_text(Launcher const& launcher)
-{
-    std::string text;
-    for (auto const& line : launcher.lines) {
-        text += line;
-        text += '\n';
-    }
-    return text;
+    g_key_file_set_string(launcher, kMainGroup, key, value.c_str());
 }
 
 // Replaces the launcher in one rename, keeping its permission bits (launchers on a desktop
 // often need the executable bit).
-bool write_launcher(fs::path const& path, Launcher const& launcher)
+bool write_launcher(fs::path const& path, GKeyFile* launcher)
 {
+    gsize length = 0;
+    GCharPtr data(g_key_file_to_data(launcher, &length, nullptr));
+    if (!data)
+        return false;
+    std::string_view const text(data.get(), length);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return false;
@@ -241,7 +140,6 @@ bool write_launcher(fs::path const& path, Launcher const& launcher)
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, info.st_mode & 07777);
     if (fd < 0)
         return false;
-    std::string const text = launcher_text(launcher);
     std::size_t written = 0;
     bool ok = true;
     while (written < text.size()) {
@@ -263,7 +161,7 @@ bool write_launcher(fs::path const& path, Launcher const& launcher)
     return true;
 }
 
-bool runs_target(Launcher const& launcher, fs::path const& target)
+bool runs_target(GKeyFile* launcher, fs::path const& target)
 {
     auto exec = main_group_value(launcher, "Exec");
     if (!exec)
@@ -303,11 +201,11 @@ void refresh_one(fs::path const& path, ShortcutRefresh const& request, fs::path 
     auto launcher = read_launcher(path);
     if (!launcher)
         return;
-    if (runs_target(*launcher, target)) {
-        auto current = main_group_value(*launcher, "Icon");
-        if (!current || unescape_value(*current) != icon.string()) {
-            set_main_group_value(*launcher, "Icon", icon.string());
-            write_launcher(path, *launcher);
+    if (runs_target(launcher.get(), target)) {
+        auto current = main_group_value(launcher.get(), "Icon");
+        if (!current || *current != icon.string()) {
+            set_main_group_value(launcher.get(), "Icon", icon.string());
+            write_launcher(path, launcher.get());
         }
     }
 
@@ -319,9 +217,10 @@ void refresh_one(fs::path const& path, ShortcutRefresh const& request, fs::path 
     if (!move_if_free(path, moved))
         return;
     // The file name is not what menus show: the launcher's Name is.
-    if (auto renamed = read_launcher(moved)) {
-        set_main_group_value(*renamed, "Name", request.display_name);
-        write_launcher(moved, *renamed);
+    auto renamed = read_launcher(moved);
+    if (renamed && g_key_file_has_group(renamed.get(), kMainGroup)) {
+        set_main_group_value(renamed.get(), "Name", request.display_name);
+        write_launcher(moved, renamed.get());
     }
 }
 
@@ -348,8 +247,8 @@ std::vector<fs::path> desktop_launcher_roots()
     std::vector<fs::path> candidates;
     auto home = env("HOME");
     if (home) {
-        fs::path home_path(*home);
-        candidates.push_back(desktop_dir_from_user_dirs(home_path).value_or(home_path / "Desktop"));
+        if (auto desktop = user_desktop_dir())
+            candidates.push_back(*desktop);
     }
     if (auto data_home = env("XDG_DATA_HOME"))
         candidates.push_back(fs::path(*data_home) / "applications");

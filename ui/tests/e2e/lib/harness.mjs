@@ -155,10 +155,13 @@ export async function invokeInPage(driver, command, args = {}) {
        headers: { "X-Zelvo-Ipc": ipc.token, "Content-Type": "application/json" },
        body: JSON.stringify(args),
      }).then(async (r) => {
-       const text = await r.text();
+       const kind = r.ok ? r.headers.get("X-Zelvo-Result") : null;
+       // A large stored text comes as the gzip member it is kept as.
+       const text = kind === "gzip-text"
+         ? await new Response(r.body.pipeThrough(new DecompressionStream("gzip"))).text()
+         : await r.text();
        if (!r.ok) return done({ ok: false, error: text });
-       const kind = r.headers.get("X-Zelvo-Result");
-       done({ ok: true, value: kind === "text" ? text : text ? JSON.parse(text) : null });
+       done({ ok: true, value: kind === "text" || kind === "gzip-text" ? text : text ? JSON.parse(text) : null });
      }, (e) => done({ ok: false, error: String(e) }));`,
     command,
     args,

@@ -1,0 +1,215 @@
+#include "app/app_scheme_handler.h"
+#include "app/embedded_assets.h"
+#include "bridge/worker_pool.h"
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace zelvo;
+using namespace zelvo::app;
+
+namespace {
+
+struct Harness {
+    bridge::CommandTable table;
+    bridge::BackgroundLanes pool { 1, 1 };
+    std::optional<bridge::Dispatcher> dispatcher;
+    std::optional<AppSchemeHandler> transport;
+    int runs = 0;
+    std::optional<std::string> body_read_error; // the stream's text when the body cannot be read
+
+    Harness()
+    {
+        table.add("echo", bridge::RunsOn::MainThread, [this](bridge::Args const& args) -> Result<Json> {
+            ++runs;
+            return args.raw();
+        });
+        table.add("packed", bridge::RunsOn::MainThread, [](bridge::Args const&) -> Result<Json> {
+            return Json::binary({ 0x1f, 0x8b, 0x08 });
+        });
+        dispatcher.emplace(table, pool, [](std::function<void()> task) { task(); });
+        transport.emplace(*dispatcher, "secret-token", [](platform::SchemeRequest const& request) -> std::optional<platform::SchemeResponse> {
+            if (request.path == "/index.html")
+                return platform::SchemeResponse { 200, "text/html", "<html>", {} };
+            return std::nullopt;
+        });
+    }
+
+    platform::SchemeResponse send(std::string method, std::string path, std::map<std::string, std::string> headers,
+        std::string body, bool* body_read = nullptr)
+    {
+        platform::SchemeRequest request;
+        request.method = std::move(method);
+        request.path = std::move(path);
+        request.header = [headers](std::string_view name) -> std::optional<std::string> {
+            auto it = headers.find(std::string(name));
+            if (it == headers.end())
+                return std::nullopt;
+            return it->second;
+        };
+        request.read_body = [this, body, body_read]() -> Result<std::string> {
+            if (body_read)
+                *body_read = true;
+            if (body_read_error)
+                return make_error(*body_read_error);
+            return body;
+        };
+        std::optional<platform::SchemeResponse> answer;
+        transport->handle(request, [&](platform::SchemeResponse r) { answer = std::move(r); });
+        EXPECT_TRUE(answer.has_value());
+        return answer.value_or(platform::SchemeResponse { 0, "", "", {} });
+    }
+};
+
+} // namespace
+
+TEST(AppSchemeHandler, RefusesCallersWithoutTheTokenBeforeReadingTheBody)
+{
+    struct Case {
+        char const* what;
+        std::map<std::string, std::string> headers;
+    };
+    Case const cases[] = {
+        { "no token (an iframe or a no-cors request)", {} },
+        { "wrong token", { { "X-Zelvo-Ipc", "secret-tokeX" } } },
+        { "token prefix", { { "X-Zelvo-Ipc", "secret" } } },
+        { "foreign origin with the right token", { { "X-Zelvo-Ipc", "secret-token" }, { "Origin", "https://www.youtube.com" } } },
+        { "null origin", { { "X-Zelvo-Ipc", "secret-token" }, { "Origin", "null" } } },
+    };
+    for (auto const& c : cases) {
+        Harness h;
+        bool body_read = false;
+        auto response = h.send("POST", "/__ipc/echo", c.headers, R"({"a":1})", &body_read);
+        EXPECT_EQ(response.status, 403) << c.what;
+        EXPECT_FALSE(body_read) << c.what;
+        EXPECT_EQ(h.runs, 0) << c.what;
+    }
+}
+
+TEST(AppSchemeHandler, AnswersTheOwnPage)
+{
+    Harness h;
+    auto ok = h.send("POST", "/__ipc/echo", { { "X-Zelvo-Ipc", "secret-token" }, { "Origin", "app://localhost" } },
+        R"({"a":[1,2]})");
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.content_type, "application/json");
+    EXPECT_EQ(Json::parse(ok.body)["a"][1], 2);
+
+    auto unknown = h.send("POST", "/__ipc/nope", { { "X-Zelvo-Ipc", "secret-token" } }, "{}");
+    EXPECT_EQ(unknown.status, 500);
+    EXPECT_NE(unknown.body.find("nope"), std::string::npos);
+
+    // A compressed text goes as its bytes, marked for the page to inflate.
+    auto packed = h.send("POST", "/__ipc/packed", { { "X-Zelvo-Ipc", "secret-token" } }, "{}");
+    EXPECT_EQ(packed.status, 200);
+    EXPECT_EQ(packed.body, std::string("\x1f\x8b\x08"));
+    EXPECT_EQ(std::count(packed.headers.begin(), packed.headers.end(), std::pair<std::string, std::string>(kResultKindHeader, "gzip-text")), 1);
+
+    EXPECT_EQ(h.send("GET", "/__ipc/echo", { { "X-Zelvo-Ipc", "secret-token" } }, "").status, 405);
+    EXPECT_EQ(h.send("GET", "/index.html", {}, "").status, 200);
+    EXPECT_EQ(h.send("GET", "/missing.js", {}, "").status, 404);
+}
+
+TEST(AppSchemeHandler, LongTextArgumentsTravelRawAfterTheJson)
+{
+    Harness h;
+    std::map<std::string, std::string> const token { { "X-Zelvo-Ipc", "secret-token" } };
+    auto with_member = [&](std::string spec) {
+        auto headers = token;
+        headers.emplace(kTextMemberHeader, std::move(spec));
+        return headers;
+    };
+    std::string const json = R"({"key":"produtos_açaí"})";
+    std::string const text = "{\"titulo\":\"Peça \u2026\"}";
+    auto ok = h.send("POST", "/__ipc/echo", with_member("payload;" + std::to_string(json.size())), json + text);
+    ASSERT_EQ(ok.status, 200) << ok.body;
+    auto echoed = Json::parse(ok.body);
+    EXPECT_EQ(echoed["key"], "produtos_açaí");
+    EXPECT_EQ(echoed["payload"], text);
+
+    struct Case {
+        std::string spec;
+        std::string body;
+    };
+    Case const refused[] = {
+        { "payload", json + text },
+        { ";5", json + text },
+        { "payload;x", json + text },
+        { "payload;-1", json + text },
+        { "payload;" + std::to_string(json.size() + text.size() + 1), json + text },
+        { "payload;" + std::to_string(json.size() - 1), json + text },
+        { "payload;2", "[]" + text },
+        { "payload;" + std::to_string(json.size()), json + "ab\xFF" },
+    };
+    int const runs_before = h.runs;
+    for (auto const& c : refused) {
+        auto answer = h.send("POST", "/__ipc/echo", with_member(c.spec), c.body);
+        EXPECT_EQ(answer.status, 500) << c.spec;
+        EXPECT_NE(answer.body.find("invalid args for command `echo`"), std::string::npos) << c.spec << ": " << answer.body;
+    }
+    EXPECT_EQ(h.runs, runs_before);
+}
+
+TEST(AppSchemeHandler, RefusesACallWhoseBodyCannotBeRead)
+{
+    Harness h;
+    h.body_read_error = "Connection reset by peer";
+    auto response = h.send("POST", "/__ipc/echo", { { "X-Zelvo-Ipc", "secret-token" }, { "Origin", "app://localhost" } },
+        R"({"a":1})");
+    EXPECT_EQ(response.status, 500);
+    EXPECT_EQ(response.body, "could not read the arguments of command `echo`: Connection reset by peer");
+    EXPECT_EQ(h.runs, 0);
+}
+
+TEST(AppSchemeHandler, BootstrapScriptCarriesTokenAndEndpoint)
+{
+    auto script = bridge_bootstrap_script("abc123");
+    EXPECT_NE(script.find("\"token\":\"abc123\""), std::string::npos);
+    EXPECT_NE(script.find("app://localhost/__ipc/"), std::string::npos);
+    EXPECT_EQ(make_launch_token().size(), 64u);
+    EXPECT_NE(make_launch_token(), make_launch_token());
+}
+
+TEST(EmbeddedAssets, ServesFilesAndHistoryRoutes)
+{
+    std::string blob;
+    std::vector<EmbeddedAsset> table;
+    std::vector<std::string> paths;
+    auto add = [&](char const* path, char const* mime, std::string const& raw) {
+        std::string out(BrotliEncoderMaxCompressedSize(raw.size()) + 16, '\0');
+        std::size_t size = out.size();
+        ASSERT_TRUE(BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, raw.size(),
+            reinterpret_cast<uint8_t const*>(raw.data()), &size, reinterpret_cast<uint8_t*>(out.data())));
+        table.push_back({ path, mime, blob.size(), size, raw.size() });
+        blob += out.substr(0, size);
+    };
+    add("/index.html", "text/html", "<!doctype html><div id=root></div>");
+    add("/assets/index-1.js", "text/javascript", std::string(100000, 'x'));
+    auto const* bytes = reinterpret_cast<unsigned char const*>(blob.data());
+
+    struct Case {
+        char const* path;
+        char const* expected_mime; // nullptr: not found
+    };
+    Case const cases[] = {
+        { "/", "text/html" },
+        { "/index.html", "text/html" },
+        { "/produto/42", "text/html" },
+        { "/assets/index-1.js", "text/javascript" },
+        { "/assets/missing.js", nullptr },
+        { "/favicon.ico", nullptr },
+    };
+    for (auto const& c : cases) {
+        auto served = serve_embedded(table, bytes, c.path);
+        if (!c.expected_mime) {
+            EXPECT_FALSE(served) << c.path;
+            continue;
+        }
+        ASSERT_TRUE(served) << c.path;
+        EXPECT_EQ(served->mime, c.expected_mime) << c.path;
+    }
+    EXPECT_EQ(serve_embedded(table, bytes, "/assets/index-1.js")->body.size(), 100000u);
+}

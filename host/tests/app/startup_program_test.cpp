@@ -1,0 +1,260 @@
+// Starts the real program from a copy in a temporary installation folder, with its own
+// roaming and local data folders, and checks what the start-up hook leaves on disk. Needs a
+// display and the Secret Service: run under scripts/with-desktop-session.
+
+#include "support/test_folder.h"
+#include "platform/known_folders.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zelvo::records {
+namespace {
+
+namespace fs = std::filesystem;
+using zelvo::testing::read_file;
+using zelvo::testing::TestFolder;
+using zelvo::testing::write_file;
+
+// The program sits at <build>/bin/ZelvoDesktop; this binary at <build>/host/.
+std::optional<fs::path> program_path()
+{
+    if (char const* configured = std::getenv("ZELVO_DESKTOP_EXE"); configured && *configured)
+        return fs::path(configured);
+    auto here = platform::executable_dir();
+    if (!here)
+        return std::nullopt;
+    auto candidate = here->parent_path() / "bin" / "ZelvoDesktop";
+    std::error_code error;
+    if (!fs::is_regular_file(candidate, error))
+        return std::nullopt;
+    return candidate;
+}
+
+struct Outcome {
+    bool exited { false }; // false: still running when stopped by the test
+    int exit_code { 0 };
+    std::string error_output;
+};
+
+std::optional<std::string> sql_text(fs::path const& db, std::string const& sql)
+{
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(handle);
+        return std::nullopt;
+    }
+    sqlite3_stmt* statement = nullptr;
+    std::optional<std::string> out;
+    if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        out = reinterpret_cast<char const*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    return out;
+}
+
+void create_legacy_store(fs::path const& folder, std::string const& plain_value)
+{
+    fs::create_directories(folder);
+    sqlite3* handle = nullptr;
+    sqlite3_open((folder / "zelvo.db").c_str(), &handle);
+    std::string sql = "CREATE TABLE app_cache (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL, "
+                      "updated_at TEXT NOT NULL DEFAULT (datetime('now')));"
+                      "INSERT INTO app_cache (key, value, updated_at) VALUES ('legacy', '"
+        + plain_value + "', '2020-01-01 00:00:00');";
+    sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+}
+
+class StartupProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char const* display = std::getenv("DISPLAY");
+        char const* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!display || !*display || !bus || !*bus)
+            GTEST_SKIP() << "needs a display and a D-Bus session: run under scripts/with-desktop-session";
+        auto program = program_path();
+        if (!program)
+            GTEST_SKIP() << "ZelvoDesktop is not built next to the tests";
+        m_install = m_root / "install";
+        m_roaming = m_root / "roaming";
+        m_local = m_root / "local";
+        fs::create_directories(m_install);
+        fs::create_directories(m_roaming);
+        fs::create_directories(m_local);
+        // A copy, so the installation folder (the executable's) is ours alone.
+        fs::copy_file(*program, m_install / "ZelvoDesktop");
+    }
+
+    fs::path record_file() const { return m_local / "ZelvoNet" / "active-install-dir.txt"; }
+
+    // Runs the program until it exits by itself or the hook's last record appears; then ends it.
+    Outcome run_program()
+    {
+        auto error_file = m_root / "stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+
+        std::vector<std::string> env_text;
+        for (char** e = environ; *e; ++e) {
+            std::string_view entry(*e);
+            if (!entry.starts_with("APPDATA=") && !entry.starts_with("LOCALAPPDATA=") && !entry.starts_with("ZELVO_DEV_URL="))
+                env_text.emplace_back(entry);
+        }
+        env_text.push_back("APPDATA=" + m_roaming.string());
+        env_text.push_back("LOCALAPPDATA=" + m_local.string());
+        std::vector<char*> env;
+        for (auto& e : env_text)
+            env.push_back(e.data());
+        env.push_back(nullptr);
+
+        auto exe = (m_install / "ZelvoDesktop").string();
+        char* argv[] = { exe.data(), nullptr };
+        pid_t pid = 0;
+        int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, env.data());
+        posix_spawn_file_actions_destroy(&actions);
+        Outcome outcome;
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start the program: " << std::strerror(spawned);
+            return outcome;
+        }
+
+        // The record is the hook's step after the store opened; its presence means the
+        // hook went through. Waits are bounded so a hung start fails instead of blocking.
+        auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        for (;;) {
+            pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                outcome.exited = true;
+                outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            std::error_code error;
+            bool recorded = fs::exists(record_file(), error);
+            if (recorded || std::chrono::steady_clock::now() > give_up) {
+                if (!recorded)
+                    ADD_FAILURE() << "the program neither exited nor finished its start-up hook";
+                // Give the window a moment to be shown, then end the program.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                ::kill(pid, SIGTERM);
+                auto const kill_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (::waitpid(pid, &status, WNOHANG) != pid) {
+                    if (std::chrono::steady_clock::now() > kill_deadline) {
+                        ::kill(pid, SIGKILL);
+                        ::waitpid(pid, &status, 0);
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        outcome.error_output = read_file(error_file).value_or("");
+        return outcome;
+    }
+
+    TestFolder m_root;
+    fs::path m_install, m_roaming, m_local;
+};
+
+TEST_F(StartupProgramTest, SidecarChoosesTheCompanyStore)
+{
+    write_file(m_install / "company-profile.json", R"({"slug":" Acme Peças ","displayName":"Acme Peças Ltda"})");
+    create_legacy_store(m_roaming / "com.zelvonet.other", "not used");
+
+    auto outcome = run_program();
+    ASSERT_FALSE(outcome.exited) << "exit " << outcome.exit_code << ": " << outcome.error_output;
+    EXPECT_TRUE(fs::is_regular_file(m_roaming / "com.zelvonet.acmepeas" / "zelvo.db"));
+    EXPECT_FALSE(fs::exists(m_roaming / "com.zelvonet.desktop" / "zelvo.db"));
+    EXPECT_EQ(read_file(m_install / "company-slug.txt"), std::string("Acme Peças"));
+    EXPECT_EQ(read_file(m_install / "company-display-name.txt"), std::string("Acme Peças Ltda"));
+    EXPECT_EQ(read_file(record_file()), fs::canonical(m_install).string());
+    // The other company's store is not touched.
+    EXPECT_EQ(sql_text(m_roaming / "com.zelvonet.other" / "zelvo.db", "SELECT value FROM app_cache"), "not used");
+}
+
+TEST_F(StartupProgramTest, SingleLegacyFolderIsUsedAndItsPlainValuesSealed)
+{
+    create_legacy_store(m_roaming / "com.zelvonet.acme", "{\"plain\":true}");
+
+    auto outcome = run_program();
+    ASSERT_FALSE(outcome.exited) << "exit " << outcome.exit_code << ": " << outcome.error_output;
+    EXPECT_EQ(read_file(m_install / "company-slug.txt"), std::string("acme"));
+    EXPECT_EQ(read_file(m_install / "company-display-name.txt"), std::string("acme"));
+    EXPECT_FALSE(fs::exists(m_roaming / "com.zelvonet.desktop" / "zelvo.db"));
+    // Sealed under a key from the real Secret Service.
+    auto value = sql_text(m_roaming / "com.zelvonet.acme" / "zelvo.db", "SELECT value FROM app_cache WHERE key = 'legacy'");
+    ASSERT_TRUE(value);
+    EXPECT_TRUE(value->starts_with("v1:")) << *value;
+    EXPECT_NE(sql_text(m_roaming / "com.zelvonet.acme" / "zelvo.db", "SELECT updated_at FROM app_cache"), "2020-01-01 00:00:00");
+}
+
+TEST_F(StartupProgramTest, TwoLegacyFoldersOrNoneUseTheIdentifierFolder)
+{
+    for (bool with_two : { false, true }) {
+        if (with_two) {
+            create_legacy_store(m_roaming / "com.zelvonet.acme", "a");
+            create_legacy_store(m_roaming / "com.zelvonet.beta", "b");
+            fs::remove(record_file());
+        }
+        auto outcome = run_program();
+        ASSERT_FALSE(outcome.exited) << "exit " << outcome.exit_code << ": " << outcome.error_output;
+        EXPECT_TRUE(fs::is_regular_file(m_roaming / "com.zelvonet.desktop" / "zelvo.db")) << with_two;
+        EXPECT_FALSE(fs::exists(m_install / "company-slug.txt")) << with_two;
+        EXPECT_FALSE(fs::exists(m_install / "company-display-name.txt")) << with_two;
+        EXPECT_TRUE(fs::exists(record_file())) << with_two;
+    }
+    // Neither company's store was opened, so their plain values stay plain.
+    EXPECT_EQ(sql_text(m_roaming / "com.zelvonet.acme" / "zelvo.db", "SELECT value FROM app_cache"), "a");
+}
+
+TEST_F(StartupProgramTest, FailuresEndStartUpWithTheirText)
+{
+    struct Case {
+        char const* name;
+        std::function<void()> arrange;
+        std::string message;
+    };
+    Case const cases[] = {
+        { "slug with nothing usable",
+            [&] { write_file(m_install / "company-profile.json", R"({"slug":"ÇÃÕ","displayName":"X"})"); },
+            "Slug da empresa inválido." },
+        { "store file that is not a database",
+            [&] {
+                write_file(m_install / "company-profile.json", R"({"slug":"acme","displayName":"Acme"})");
+                write_file(m_roaming / "com.zelvonet.acme" / "zelvo.db", std::string(4096, 'x'));
+            },
+            "file is not a database" },
+    };
+    for (auto const& c : cases) {
+        c.arrange();
+        auto outcome = run_program();
+        ASSERT_TRUE(outcome.exited) << c.name;
+        EXPECT_NE(outcome.exit_code, 0) << c.name;
+        EXPECT_NE(outcome.error_output.find(c.message), std::string::npos) << c.name << ": " << outcome.error_output;
+        EXPECT_FALSE(fs::exists(record_file())) << c.name; // the hook stopped before its last steps
+    }
+    // The broken store file is left as it was.
+    EXPECT_EQ(read_file(m_roaming / "com.zelvonet.acme" / "zelvo.db"), std::string(4096, 'x'));
+}
+
+} // namespace
+} // namespace zelvo::records
