@@ -1,14 +1,13 @@
 // Bridge benchmark, timed inside the real window: small round trips and large text results.
 // Run under scripts/with-desktop-session after a build:
 //   scripts/with-desktop-session node ui/bench/bridge-bench.mjs
-import { launchProgram, waitForPage } from "../tests/e2e/lib/harness.mjs";
+import { openProgram } from "../tests/e2e/lib/harness.mjs";
 
 const ROUND_TRIPS = Number(process.env.BENCH_ROUND_TRIPS ?? 2000);
 const SIZES_MB = (process.env.BENCH_SIZES_MB ?? "10,50").split(",").map(Number);
 
-const app = await launchProgram();
+const app = await openProgram();
 try {
-  await waitForPage(app.driver);
   await app.driver.manage().setTimeouts({ script: 600000 });
   const small = await app.driver.executeAsyncScript(
     `const [count, done] = arguments;

@@ -13,7 +13,7 @@ import { createReadStream, existsSync, mkdirSync, readFileSync, readdirSync, rea
 import { createServer } from "node:http";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { buildDir, installProgram, launchProgram, makeSandbox, removeSandbox, waitForPage } from "../tests/e2e/lib/harness.mjs";
+import { buildDir, launchProgram, makeWorld, removeWorld, waitForApp, writeSidecar } from "../tests/e2e/lib/harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const outDir = join(here, ".out");
@@ -170,9 +170,9 @@ async function bundle() {
   return readFileSync(join(outDir, "catalog-bench-suite.iife.js"), "utf8");
 }
 
-async function openWindow(sandbox, code) {
-  const app = await launchProgram({ sandbox, program: sandbox.program });
-  await waitForPage(app.driver);
+async function openWindow(world, code) {
+  const app = await launchProgram(world);
+  await waitForApp(app.driver);
   await app.driver.manage().setTimeouts({ script: 3_600_000 });
   await app.driver.executeScript("(0, eval)(arguments[0]);", code);
   const call = async (name, ...args) => {
@@ -263,15 +263,14 @@ const code = await bundle();
 const file = snapshotFile();
 const { server, url } = await startDataServer(file);
 const stand = await startCatalogServer();
-const sandbox = makeSandbox("catalog-bench");
-installProgram(sandbox);
+const world = await makeWorld("catalog-bench");
 // Both starts open the same company's store.
-writeFileSync(join(sandbox.installDir, "company-profile.json"), JSON.stringify({ slug, displayName: "Roda Forte Autopeças" }));
+writeSidecar(world, { slug, displayName: "Roda Forte Autopeças" });
 console.log(`# catalogue benchmark: ${productCount} products, snapshot ${(readFileSync(file).length / 1e6).toFixed(1)} MB, ${rounds} rounds`);
 try {
   // 1. Timings (or, for --memory-only, the snapshot stored once).
   {
-    const { app, call } = await openWindow(sandbox, code);
+    const { app, call } = await openWindow(world, code);
     try {
       if (memoryOnly) {
         await call("fetchSnapshot", url);
@@ -294,13 +293,13 @@ try {
   // 2. Memory: a fresh start that reads the stored catalogue and prepares the search indexes.
   const memoryRuns = storeOnly ? [] : [[storeKey, "as stringified"], [`${storeKey}_latin1`, "escaped to Latin-1"]];
   for (const [key, what] of memoryRuns) {
-    const { app, call } = await openWindow(sandbox, code);
+    const { app, call } = await openWindow(world, code);
     try {
       console.log(`memory, snapshot ${what}:`);
       await call("timeLoad", key, 1, true);
       const prepared = await call("prepareIndexes");
       await new Promise((done) => setTimeout(done, 3000));
-      const processes = programProcesses(sandbox.program);
+      const processes = programProcesses(world.program);
       const total = (field) => processes.reduce((sum, p) => sum + p[field], 0) / 1024;
       console.log(`search indexes prepared in ${prepared.ms.toFixed(0)} ms over ${prepared.products} products`);
       console.log(`resident memory, catalogue parsed and indexes prepared: RSS ${total("rssKiB").toFixed(0)} MiB, PSS ${total("pssKiB").toFixed(0)} MiB in all`);
@@ -312,5 +311,5 @@ try {
 } finally {
   stand.child.kill("SIGTERM");
   server.close();
-  removeSandbox(sandbox);
+  await removeWorld(world);
 }

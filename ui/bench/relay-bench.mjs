@@ -4,7 +4,7 @@
 // Run under scripts/with-desktop-session after a build:
 //   scripts/with-desktop-session node ui/bench/relay-bench.mjs
 import { createServer } from "node:http";
-import { launchProgram, waitForPage } from "../tests/e2e/lib/harness.mjs";
+import { openProgram } from "../tests/e2e/lib/harness.mjs";
 
 const SIZE_MB = Number(process.env.BENCH_RELAY_MB ?? 50);
 const RUNS = Number(process.env.BENCH_RELAY_RUNS ?? 3);
@@ -32,9 +32,8 @@ for (let i = 0; i < RUNS; i++) {
   nodeRuns.push(performance.now() - t0);
 }
 
-const app = await launchProgram();
+const app = await openProgram();
 try {
-  await waitForPage(app.driver);
   await app.driver.manage().setTimeouts({ script: 600000 });
   const result = await app.driver.executeAsyncScript(
     `const [url, runs, done] = arguments;

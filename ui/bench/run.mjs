@@ -173,12 +173,11 @@ if (withBrowser) {
 // The engine the program itself runs on: its own window (JavaScriptCore), driven like the
 // end-to-end tests. Needs a build and a desktop session (scripts/with-desktop-session).
 if (withWebKit) {
-  const { launchProgram, waitForPage } = await import("../tests/e2e/lib/harness.mjs");
+  const { openProgram } = await import("../tests/e2e/lib/harness.mjs");
   const { server, base } = await startDataServer();
-  const app = await launchProgram();
+  const app = await openProgram();
   try {
     const { driver } = app;
-    await waitForPage(driver);
     await driver.manage().setTimeouts({ script: 3_600_000 });
     // Indirect eval defines the bundle's global, as a script tag would.
     await driver.executeScript("(0, eval)(arguments[0]);", readFileSync(join(outDir, "bench-suite.iife.js"), "utf8"));

@@ -2,6 +2,7 @@
 
 #include "app/app_scheme_handler.h"
 #include "app/asset_protocol.h"
+#include "app/automation_settings.h"
 #include "app/build_settings.h"
 #include "app/commands.h"
 #include "app/dev_server_proxy.h"
@@ -38,6 +39,7 @@ constexpr std::size_t kDownloadThreads = 8; // the picture sync runs eight downl
 
 struct LaunchOptions {
     bool automation { false };
+    std::optional<std::string> automation_settings_script;
 };
 
 LaunchOptions parse_arguments(int argc, char** argv)
@@ -52,6 +54,13 @@ LaunchOptions parse_arguments(int argc, char** argv)
     char const* inspector = std::getenv("WEBKIT_INSPECTOR_SERVER");
     if (!inspector || !*inspector)
         options.automation = false;
+    if (options.automation) {
+        if (char const* settings = std::getenv(kAutomationSettingsVariable); settings && *settings) {
+            options.automation_settings_script = automation_settings_script(settings);
+            if (!options.automation_settings_script)
+                std::fprintf(stderr, "%s ignored: not an object of http(s) server addresses\n", kAutomationSettingsVariable);
+        }
+    }
     return options;
 }
 
@@ -76,6 +85,14 @@ ShellServices prepare_shell_services()
     return ShellServices { window_state_file() };
 }
 
+// The build's default profile, or nothing when the build leaves it empty. The page falls back
+// to it right after the sidecar and writes it there, so the host must open that company's
+// store from the very first start, or the first catalogue would land in another store.
+std::optional<records::InstallProfile> build_default_profile()
+{
+    return records::trimmed_profile(settings::kDefaultProfileSlug, settings::kDefaultProfileDisplayName);
+}
+
 } // namespace
 
 Result<void> run_startup_hook(AppServices& services)
@@ -86,7 +103,7 @@ Result<void> run_startup_hook(AppServices& services)
     // 2.-4. The company: the sidecar, else a single legacy company folder; then the two
     // text files beside the executable.
     auto roaming = platform::roaming_data_dir();
-    auto profile = records::resolve_startup_profile(services.install_dir, roaming);
+    auto profile = records::resolve_startup_profile(services.install_dir, build_default_profile(), roaming);
 
     // 5.-7. The data folder and the encrypted store in it, shared with the commands.
     auto data_dir = TRY(records::prepare_data_dir(profile, roaming));
@@ -153,10 +170,13 @@ int run_program(int argc, char** argv)
             auto token = make_launch_token();
             // The token only ever enters the app's own documents; a web page the view is led to
             // (a link without target) gets the link handling alone.
+            std::string const app_documents = std::string(kAppOrigin) + "/*";
             o.top_frame_scripts = {
-                { bridge_bootstrap_script(token), { std::string(kAppOrigin) + "/*" } },
+                { bridge_bootstrap_script(token), { app_documents } },
                 { link_interception_script(), {} },
             };
+            if (launch.automation_settings_script)
+                o.top_frame_scripts.push_back({ *launch.automation_settings_script, { app_documents } });
 
             auto scopes = std::make_shared<AssetScopes>(AssetScopes::for_this_program());
             dispatcher.emplace(table, lanes, [&shell_pointer](std::function<void()> task) {

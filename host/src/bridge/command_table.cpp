@@ -18,6 +18,15 @@ Command const* CommandTable::find(std::string_view name) const
     return it == m_commands.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> CommandTable::names() const
+{
+    std::vector<std::string> out;
+    out.reserve(m_commands.size());
+    for (auto const& [name, command] : m_commands)
+        out.push_back(name);
+    return out;
+}
+
 Result<Json> run_handler(Handler const& handler, Args const& args)
 {
     try {

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvo::bridge {
 
@@ -48,6 +49,7 @@ class CommandTable {
 public:
     void add(std::string name, RunsOn runs_on, Handler handler);
     Command const* find(std::string_view name) const;
+    std::vector<std::string> names() const; // in name order
 
 private:
     std::map<std::string, Command, std::less<>> m_commands;

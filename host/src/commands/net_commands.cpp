@@ -18,25 +18,31 @@ std::string body_text(std::string&& bytes)
 
 } // namespace
 
+Result<net::HttpRequest> read_http_request(bridge::Args const& args)
+{
+    net::HttpRequest request;
+    request.method = TRY(args.text("method"));
+    request.url = TRY(args.text("url"));
+    auto headers = TRY(args.text_map("headers"));
+    request.body = TRY(args.optional_text("body"));
+    auto timeout_secs = TRY(args.optional_integer("timeoutSecs"));
+    if (timeout_secs && *timeout_secs < 0)
+        return make_error("invalid args `timeoutSecs` for command `http_request`: invalid value: integer `"
+            + std::to_string(*timeout_secs) + "`, expected an unsigned integer");
+    request.headers.assign(headers.begin(), headers.end());
+    request.time_limit = net::time_limit_from_seconds(timeout_secs ? static_cast<std::uint64_t>(*timeout_secs) : 30);
+    return request;
+}
+
 void register_net_commands(bridge::CommandTable& table)
 {
     using bridge::Args;
     using bridge::RunsOn;
 
     table.add("http_request", RunsOn::RelayLane, [](Args const& args) -> Result<Json> {
-        net::HttpRequest request;
-        request.method = TRY(args.text("method"));
-        request.url = TRY(args.text("url"));
-        auto headers = TRY(args.text_map("headers"));
-        request.body = TRY(args.optional_text("body"));
-        auto timeout_secs = TRY(args.optional_integer("timeoutSecs"));
-        if (timeout_secs && *timeout_secs < 0)
-            return make_error("invalid args `timeoutSecs` for command `http_request`: invalid value: integer `"
-                + std::to_string(*timeout_secs) + "`, expected an unsigned integer");
-        request.headers.assign(headers.begin(), headers.end());
-        request.time_limit = net::time_limit_from_seconds(timeout_secs ? static_cast<std::uint64_t>(*timeout_secs) : 30);
+        auto request = TRY(read_http_request(args));
+        // Cancelled when the window closes.
         request.stop = args.stop_token();
-
         auto response = TRY(net::perform(request));
         Json result = Json::object();
         result["status"] = response.status;

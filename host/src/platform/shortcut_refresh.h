@@ -19,4 +19,8 @@ struct ShortcutRefresh {
 // executable, an unreadable or read-only shortcut, all end quietly.
 void start_shortcut_refresh(ShortcutRefresh request);
 
+// Returns once every refresh started so far has ended: nothing is left writing into the
+// launcher folders after it.
+void wait_for_shortcut_refreshes();
+
 } // namespace zelvo::platform

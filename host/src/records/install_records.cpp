@@ -11,9 +11,7 @@
 
 namespace zelvo::records {
 
-namespace {
-
-std::optional<InstallProfile> trimmed_profile(std::string const& slug, std::string const& display_name)
+std::optional<InstallProfile> trimmed_profile(std::string_view slug, std::string_view display_name)
 {
     auto trimmed_slug = trim_white_space(slug);
     auto trimmed_name = trim_white_space(display_name);
@@ -21,8 +19,6 @@ std::optional<InstallProfile> trimmed_profile(std::string const& slug, std::stri
         return std::nullopt;
     return InstallProfile { std::string(trimmed_slug), std::string(trimmed_name) };
 }
-
-} // namespace
 
 std::optional<InstallProfile> parse_sidecar(std::string_view text)
 {
@@ -152,11 +148,13 @@ Result<void> record_active_install_dir(std::optional<std::filesystem::path> cons
 }
 
 std::optional<InstallProfile> resolve_startup_profile(std::optional<std::filesystem::path> const& install_dir,
-    std::optional<std::filesystem::path> const& roaming_dir)
+    std::optional<InstallProfile> const& build_default, std::optional<std::filesystem::path> const& roaming_dir)
 {
     std::optional<InstallProfile> profile;
     if (install_dir)
         profile = read_sidecar(*install_dir);
+    if (!profile)
+        profile = build_default;
     if (!profile)
         profile = discover_legacy_profile(roaming_dir);
     if (profile && install_dir)

@@ -27,6 +27,9 @@ inline constexpr char const* kInstallDirUnavailableMessage = "Pasta de instalaç
 inline constexpr char const* kIncompleteProfileMessage = "Perfil da empresa incompleto.";
 inline constexpr char const* kLocalAppDataUnavailableMessage = "LOCALAPPDATA indisponível.";
 
+// Both values trimmed; nothing when either is then empty.
+std::optional<InstallProfile> trimmed_profile(std::string_view slug, std::string_view display_name);
+
 // Parses sidecar text: a JSON object with string members "slug" and "displayName" (any order,
 // others ignored) or an array of exactly two strings, slug first. No byte-order mark, no
 // member twice, nothing but white space after the value; both values trimmed and non-empty.
@@ -58,9 +61,11 @@ Result<void> record_active_install_dir(std::optional<std::filesystem::path> cons
     std::optional<std::filesystem::path> const& local_data_dir);
 
 // What the start-up hook decides about the company before the store opens: sidecar first,
-// else a single legacy folder; then writes the two text files when there is a profile.
+// else the build's default profile (the page resolves it in the same order and writes it to
+// the sidecar, so both open the same store from the first start), else a single legacy
+// folder; then writes the two text files when there is a profile.
 std::optional<InstallProfile> resolve_startup_profile(std::optional<std::filesystem::path> const& install_dir,
-    std::optional<std::filesystem::path> const& roaming_dir);
+    std::optional<InstallProfile> const& build_default, std::optional<std::filesystem::path> const& roaming_dir);
 
 // The data folder the store lives in, created with all missing parents: the company's folder
 // with a profile, else the identifier's own roaming folder.

@@ -3,6 +3,8 @@
 // display and the Secret Service: run under scripts/with-desktop-session.
 
 #include "support/test_folder.h"
+#include "common/identity.h"
+#include "app/window_state.h"
 #include "platform/known_folders.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +47,15 @@ std::optional<fs::path> program_path()
 }
 
 struct Outcome {
-    bool exited { false }; // false: still running when stopped by the test
-    int exit_code { 0 };
+    bool exited { false }; // by itself; false: still running when the test stopped it
+    int exit_code { 0 };   // the exit status, or 128 + the number of the signal that ended it
     std::string error_output;
 };
+
+int exit_code_of(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 std::optional<std::string> sql_text(fs::path const& db, std::string const& sql)
 {
@@ -101,10 +108,14 @@ protected:
     }
 
     fs::path record_file() const { return m_local / "ZelvoNet" / "active-install-dir.txt"; }
+    fs::path window_state_file() const { return m_roaming / kAppIdentifier / kWindowStateFileName; }
 
-    // Runs the program until it exits by itself or the hook's last record appears; then ends it.
+    // Runs the program until it exits by itself or the hook's last record appears; then asks it
+    // to end with the termination signal, as a desktop session would.
     Outcome run_program()
     {
+        std::error_code ignored;
+        fs::remove(window_state_file(), ignored);
         auto error_file = m_root / "stderr.txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -140,10 +151,9 @@ protected:
         auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int status = 0;
         for (;;) {
-            pid_t done = ::waitpid(pid, &status, WNOHANG);
-            if (done == pid) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
                 outcome.exited = true;
-                outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                outcome.exit_code = exit_code_of(status);
                 break;
             }
             std::error_code error;
@@ -151,24 +161,40 @@ protected:
             if (recorded || std::chrono::steady_clock::now() > give_up) {
                 if (!recorded)
                     ADD_FAILURE() << "the program neither exited nor finished its start-up hook";
-                // Give the window a moment to be shown, then end the program.
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                // The signal is taken by the event loop, so it may come at once: whatever the
+                // program does before (or instead of) getting there shows in its exit status.
                 ::kill(pid, SIGTERM);
                 auto const kill_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
                 while (::waitpid(pid, &status, WNOHANG) != pid) {
                     if (std::chrono::steady_clock::now() > kill_deadline) {
+                        ADD_FAILURE() << "the program did not end on the termination signal";
                         ::kill(pid, SIGKILL);
                         ::waitpid(pid, &status, 0);
                         break;
                     }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
+                outcome.exit_code = exit_code_of(status);
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         outcome.error_output = read_file(error_file).value_or("");
         return outcome;
+    }
+
+    // Started, showed its window, and ended cleanly on the termination signal: exit status 0
+    // and the shown window's state remembered on the way out.
+    ::testing::AssertionResult ran_until_stopped(Outcome const& outcome) const
+    {
+        if (outcome.exited)
+            return ::testing::AssertionFailure() << "exited by itself with " << outcome.exit_code << ": " << outcome.error_output;
+        if (outcome.exit_code != 0)
+            return ::testing::AssertionFailure() << "ended with " << outcome.exit_code << " when stopped: " << outcome.error_output;
+        auto remembered = app::read_window_state(window_state_file(), kMainWindowLabel);
+        if (!remembered || !remembered->visible)
+            return ::testing::AssertionFailure() << "no shown window remembered in " << window_state_file();
+        return ::testing::AssertionSuccess();
     }
 
     TestFolder m_root;
@@ -180,8 +206,7 @@ TEST_F(StartupProgramTest, SidecarChoosesTheCompanyStore)
     write_file(m_install / "company-profile.json", R"({"slug":" Acme Peças ","displayName":"Acme Peças Ltda"})");
     create_legacy_store(m_roaming / "com.zelvonet.other", "not used");
 
-    auto outcome = run_program();
-    ASSERT_FALSE(outcome.exited) << "exit " << outcome.exit_code << ": " << outcome.error_output;
+    ASSERT_TRUE(ran_until_stopped(run_program()));
     EXPECT_TRUE(fs::is_regular_file(m_roaming / "com.zelvonet.acmepeas" / "zelvo.db"));
     EXPECT_FALSE(fs::exists(m_roaming / "com.zelvonet.desktop" / "zelvo.db"));
     EXPECT_EQ(read_file(m_install / "company-slug.txt"), std::string("Acme Peças"));
@@ -195,8 +220,7 @@ TEST_F(StartupProgramTest, SingleLegacyFolderIsUsedAndItsPlainValuesSealed)
 {
     create_legacy_store(m_roaming / "com.zelvonet.acme", "{\"plain\":true}");
 
-    auto outcome = run_program();
-    ASSERT_FALSE(outcome.exited) << "exit " << outcome.exit_code << ": " << outcome.error_output;
+    ASSERT_TRUE(ran_until_stopped(run_program()));
     EXPECT_EQ(read_file(m_install / "company-slug.txt"), std::string("acme"));
     EXPECT_EQ(read_file(m_install / "company-display-name.txt"), std::string("acme"));
     EXPECT_FALSE(fs::exists(m_roaming / "com.zelvonet.desktop" / "zelvo.db"));
@@ -215,8 +239,7 @@ TEST_F(StartupProgramTest, TwoLegacyFoldersOrNoneUseTheIdentifierFolder)
             create_legacy_store(m_roaming / "com.zelvonet.beta", "b");
             fs::remove(record_file());
         }
-        auto outcome = run_program();
-        ASSERT_FALSE(outcome.exited) << "exit " << outcome.exit_code << ": " << outcome.error_output;
+        ASSERT_TRUE(ran_until_stopped(run_program())) << with_two;
         EXPECT_TRUE(fs::is_regular_file(m_roaming / "com.zelvonet.desktop" / "zelvo.db")) << with_two;
         EXPECT_FALSE(fs::exists(m_install / "company-slug.txt")) << with_two;
         EXPECT_FALSE(fs::exists(m_install / "company-display-name.txt")) << with_two;

@@ -87,12 +87,15 @@ TEST(CompanyIco, TinyAndHugeSourcesStillMakeEveryImage)
         brand::RgbaImage source;
         Rgba expected;
     };
-    auto huge = brand::decode_image(white_bilevel_png(10000, 10000), brand::ImageFormat::Png);
-    ASSERT_TRUE(huge) << huge.message();
+    // Sides beyond 2048 are first averaged down by uneven whole factors (here 3 × 1 and 1 × 3);
+    // a source far larger takes the same road at a cost this test need not pay.
+    auto wide = brand::decode_image(white_bilevel_png(4100, 700), brand::ImageFormat::Png);
+    ASSERT_TRUE(wide) << wide.message();
     Case const cases[] = {
         { "1x1", filled_image(1, 1, { 10, 200, 30, 255 }), { 10, 200, 30, 255 } },
         { "1x500", filled_image(1, 500, kBlue), kBlue },
-        { "10000x10000", std::move(*huge), { 255, 255, 255, 255 } },
+        { "4100x700", std::move(*wide), { 255, 255, 255, 255 } },
+        { "700x4100", filled_image(700, 4100, kBlue), kBlue },
     };
     for (auto const& c : cases) {
         auto images = ico_images(brand::make_company_ico(c.source));
@@ -101,6 +104,28 @@ TEST(CompanyIco, TinyAndHugeSourcesStillMakeEveryImage)
             EXPECT_EQ(pixel_at(image, 0, 0), c.expected) << c.name << " " << image.width;
             EXPECT_EQ(pixel_at(image, image.width / 2, image.height - 1), c.expected) << c.name << " " << image.width;
         }
+    }
+}
+
+TEST(ImageDecoding, SizesUpToTheLimitAreTakenLargerOnesRefusedBeforeDecoding)
+{
+    // 8192 × 16384 pixels of four bytes are exactly the limit. The files hold no pixels, so
+    // one within the limit gets as far as the decoder's own complaint, and nothing is allocated.
+    static_assert(8192ull * 16384 * 4 == cache::kMaxDecodedBytes);
+    struct Case {
+        std::uint32_t width, height;
+        bool refused_for_size;
+    };
+    Case const cases[] = {
+        { 8192, 16384, false },
+        { 16384, 8192, false },
+        { 8193, 16384, true },
+        { 16385, 8192, true },
+    };
+    for (auto const& c : cases) {
+        auto decoded = cache::decode_image(png_header_only(c.width, c.height), cache::ImageFormat::Png);
+        ASSERT_FALSE(decoded) << c.width << "x" << c.height;
+        EXPECT_EQ(decoded.message() == "image too large", c.refused_for_size) << c.width << "x" << c.height << ": " << decoded.message();
     }
 }
 

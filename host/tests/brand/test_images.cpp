@@ -81,7 +81,7 @@ std::string bmp_bytes(brand::RgbaImage const& image)
     return out;
 }
 
-std::string white_bilevel_png(std::uint32_t width, std::uint32_t height)
+std::string png_header_only(std::uint32_t width, std::uint32_t height)
 {
     std::string png("\x89PNG\r\n\x1a\n", 8);
     std::string header;
@@ -89,6 +89,12 @@ std::string white_bilevel_png(std::uint32_t width, std::uint32_t height)
     put_be32(header, height);
     header += std::string("\x01\x00\x00\x00\x00", 5); // 1 bit, greyscale, deflate, filter 0, no interlace
     put_chunk(png, "IHDR", header);
+    return png;
+}
+
+std::string white_bilevel_png(std::uint32_t width, std::uint32_t height)
+{
+    std::string png = png_header_only(width, height);
 
     std::size_t const row = 1 + (width + 7) / 8;
     std::string raw;

@@ -20,7 +20,9 @@ Rgba pixel_at(brand::RgbaImage const& image, std::uint32_t x, std::uint32_t y);
 std::string png_bytes(brand::RgbaImage const& image);
 std::string bmp_bytes(brand::RgbaImage const& image);
 // A 1-bit greyscale PNG of any size, all white, stored without compression; large sizes stay
-// cheap to write (10000 × 10000 is about 12.5 MB).
+// cheap to write (4100 × 700 is about 360 KB).
 std::string white_bilevel_png(std::uint32_t width, std::uint32_t height);
+// A PNG that ends after its header: it tells its size and holds no pixels.
+std::string png_header_only(std::uint32_t width, std::uint32_t height);
 
 } // namespace zelvo::testing

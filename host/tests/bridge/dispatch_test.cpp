@@ -232,6 +232,58 @@ TEST(Dispatch, InvalidUtf8InAResultStillGivesValidJson)
     EXPECT_EQ(Json::parse(reply.body)["body"], "ok \xEF\xBF\xBD\xEF\xBF\xBD end");
 }
 
+TEST(Dispatch, RelayTimeLimitIsTimeoutSecondsOrThirty)
+{
+    using std::chrono::milliseconds;
+    struct Case {
+        Json timeout_secs; // null: the member is left out
+        milliseconds limit;
+    };
+    Case const cases[] = {
+        { nullptr, milliseconds(30000) },
+        { 8, milliseconds(8000) },
+        { 120, milliseconds(120000) },
+        { 0, milliseconds(1) }, // no time at all, never libcurl's "0 is no limit"
+    };
+    for (auto const& c : cases) {
+        Json args { { "method", "GET" }, { "url", "http://127.0.0.1:1/" }, { "headers", Json::object() } };
+        if (!c.timeout_secs.is_null())
+            args["timeoutSecs"] = c.timeout_secs;
+        auto request = commands::read_http_request(Args("http_request", args));
+        ASSERT_TRUE(request) << request.message();
+        EXPECT_EQ(request->time_limit, c.limit) << args.dump();
+    }
+}
+
+TEST(Dispatch, RealRelayWithoutTimeOrWithZeroSeconds)
+{
+    // Answers after a second: within the default limit, far beyond a zero-second one.
+    zelvo::testing::RawServer server([](std::string const&, int fd) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        zelvo::testing::send_all(fd, zelvo::testing::http_reply(200, "OK", "late"));
+    });
+    CommandTable table;
+    commands::register_net_commands(table);
+    BackgroundLanes pool(2, 2);
+    FakeMainLoop loop;
+    Dispatcher dispatcher(table, pool, [&loop](std::function<void()> task) { loop.post(std::move(task)); });
+
+    auto call = [&](Json args) {
+        std::optional<Reply> reply;
+        dispatcher.dispatch("http_request", args.dump(), [&](Reply r) { reply = std::move(r); });
+        loop.run_one();
+        return reply.value_or(Reply { Reply::Kind::Failure, "no reply" });
+    };
+    Json args { { "method", "GET" }, { "url", server.url("/") }, { "headers", Json::object() } };
+    auto waited = call(args);
+    ASSERT_EQ(waited.kind, Reply::Kind::Json) << waited.body;
+    EXPECT_EQ(Json::parse(waited.body), (Json { { "status", 200 }, { "body", "late" } }));
+
+    args["timeoutSecs"] = 0;
+    auto cut = call(args);
+    EXPECT_EQ(cut.kind, Reply::Kind::Failure);
+    EXPECT_NE(cut.body.find("timed out"), std::string::npos) << cut.body;
+
 // --- background lanes ---------------------------------------------------------------------
 // The picture sync keeps eight downloads running; a server that never answers holds each
 // for its whole time limit (30 s).

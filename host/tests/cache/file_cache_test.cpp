@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace zelvo;
 using namespace zelvo::testing;
 namespace fs = std::filesystem;
@@ -129,12 +133,44 @@ TEST(FileCache, SaveExistsPathAndResolve)
     EXPECT_FALSE(cache::resolve_cache_file(root, "../main", all));
 }
 
+// Files may grow no larger than `bytes` while the object lives (also for root); a write past
+// it fails with "File too large" instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_old_handler);
+    }
+
+private:
+    rlimit m_old {};
+    void (*m_old_handler)(int) { nullptr };
+};
+
 TEST(FileCache, FailedWritesLeaveTheOldFileAndNoTemporaries)
 {
     TestFolder home;
     fs::path root = home / "cache";
-    fs::create_directories(root / "products/1/main.png"); // a folder where the file would go
-    auto saved = cache::save_cache_file(root, "products/1/main.png", "bytes");
+    ASSERT_TRUE(cache::save_cache_file(root, "products/1/main.png", "old image"));
+    {
+        FileSizeLimit limit(4096);
+        auto cut = cache::save_cache_file(root, "products/1/main.png", std::string(256 * 1024, 'n'));
+        ASSERT_FALSE(cut);
+        EXPECT_NE(cut.message().find("main.png"), std::string::npos) << cut.message();
+    }
+    EXPECT_EQ(read_file(root / "products/1/main.png"), "old image");
+
+    fs::create_directories(root / "products/2/main.png"); // a folder where the file would go
+    auto saved = cache::save_cache_file(root, "products/2/main.png", "bytes");
     ASSERT_FALSE(saved);
     EXPECT_NE(saved.message().find("main.png"), std::string::npos) << saved.message();
     write_file(root / "companies", "a file where a folder would go");

@@ -2,6 +2,7 @@
 #include "support/loopback_server.h"
 
 #include "bridge/command_table.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -161,11 +162,7 @@ TEST_F(HttpRequestCommand, ClientFailuresCarryTheClientsText)
             });
         });
     });
-    int closed_port = 0;
-    {
-        LoopbackServer gone([](httplib::Server&) { });
-        closed_port = std::stoi(gone.url("").substr(17));
-    }
+    RefusingPort closed;
     struct Case {
         std::string url;
         std::optional<int> timeout_secs;
@@ -174,7 +171,7 @@ TEST_F(HttpRequestCommand, ClientFailuresCarryTheClientsText)
     Case const cases[] = {
         { server.url("/loop"), std::nullopt, "Maximum (10) redirects followed" },
         { server.url("/slow"), 1, "Operation timed out" },
-        { "http://127.0.0.1:" + std::to_string(closed_port) + "/", std::nullopt, "Failed to connect" },
+        { "http://127.0.0.1:" + std::to_string(closed.port()) + "/", std::nullopt, "Failed to connect" },
         { "not a url", std::nullopt, "" },
         { "file:///etc/passwd", std::nullopt, "Protocol \"file\" not supported" },
         { std::string("http://127.0.0.1:1/\0http://example.com/", 39), std::nullopt, "URL using bad/illegal format" },
@@ -188,6 +185,39 @@ TEST_F(HttpRequestCommand, ClientFailuresCarryTheClientsText)
         EXPECT_FALSE(result.message().empty()) << c.url;
         EXPECT_NE(result.message().find(c.error_part), std::string::npos) << c.url << ": " << result.message();
     }
+}
+
+TEST_F(HttpRequestCommand, RedirectsLeadOnlyToHttpAndHttps)
+{
+    TestFolder folder;
+    write_file(folder / "secret.txt", "local secret");
+    RefusingPort closed;
+    std::string const elsewhere = "127.0.0.1:" + std::to_string(closed.port());
+    // Each path redirects to the address after "/to/"; the answer of the last hop is the target's.
+    LoopbackServer server([](httplib::Server& s) {
+        s.Get(R"(/to/(.*))", [](auto const& req, auto& res) { res.set_redirect(req.matches[1].str(), 302); });
+    });
+    struct Case {
+        std::string target;
+        std::string scheme;
+    };
+    Case const cases[] = {
+        { "file://" + (folder / "secret.txt").string(), "file" },
+        { "ftp://" + elsewhere + "/secret.txt", "ftp" },
+        { "gopher://" + elsewhere + "/", "gopher" },
+        { "dict://" + elsewhere + "/d:secret", "dict" },
+        { "scp://" + elsewhere + "/secret.txt", "scp" },
+    };
+    for (auto const& c : cases) {
+        auto result = call("http_request", request("GET", server.url("/to/" + c.target)));
+        ASSERT_FALSE(result) << c.target << " was followed: " << (result ? result->dump() : "");
+        EXPECT_NE(result.message().find("Protocol \"" + c.scheme + "\""), std::string::npos) << c.target << ": " << result.message();
+        EXPECT_NE(result.message().find("not supported"), std::string::npos) << c.target << ": " << result.message();
+    }
+    // An http hop is followed as usual.
+    auto followed = call("http_request", request("GET", server.url("/to/http://" + elsewhere + "/")));
+    ASSERT_FALSE(followed);
+    EXPECT_NE(followed.message().find("Failed to connect"), std::string::npos) << followed.message();
 }
 
 TEST_F(HttpRequestCommand, ArgumentErrorsStopTheCall)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -84,31 +85,31 @@ TEST(Download, TlsCertificatesAreVerified)
         " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + certificate + "' > /dev/null 2>&1";
     ASSERT_EQ(std::system(make_certificate.c_str()), 0);
 
-    // A free port: bind to 0, note it, let it go for the TLS server.
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    std::string const port = std::to_string(ntohs(address.sin_port));
-    ::close(probe);
-
-    std::string const accept = "127.0.0.1:" + port;
-    char const* argv[] = { "openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(), "-cert", certificate.c_str(),
+    // The server picks its own port and reports it ("ACCEPT 127.0.0.1:<port>") once it listens.
+    std::string const report = (folder / "server.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char const* argv[] = { "openssl", "s_server", "-www", "-accept", "127.0.0.1:0", "-cert", certificate.c_str(),
         "-key", key.c_str(), nullptr };
     pid_t server = 0;
-    ASSERT_EQ(::posix_spawnp(&server, "openssl", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
-    std::string const url = "https://127.0.0.1:" + port + "/";
-    // Wait until it accepts connections; before that the client fails to connect.
-    Result<std::string> result = make_error("not tried");
-    for (int i = 0; i < 100; ++i) {
-        result = net::download(url);
-        if (result.message().find("Failed to connect") == std::string::npos && result.message().find("Couldn't connect") == std::string::npos)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int spawned = ::posix_spawnp(&server, "openssl", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    std::string port;
+    for (int i = 0; i < 1000 && port.empty(); ++i) {
+        auto text = read_file(report).value_or("");
+        auto at = text.find("ACCEPT 127.0.0.1:");
+        auto end = at == std::string::npos ? at : text.find('\n', at);
+        if (end != std::string::npos)
+            port = text.substr(at + 17, end - at - 17);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    Result<std::string> result = make_error("the TLS server reported no port");
+    if (!port.empty())
+        result = net::download("https://127.0.0.1:" + port + "/");
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
 

@@ -1,5 +1,6 @@
 #include "commands/brand_commands.h"
 #include "platform/linux/shortcut_refresh_linux.h"
+#include "platform/shortcut_refresh.h"
 #include "platform/windows_shortcut_script.h"
 #include "support/test_folder.h"
 
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 using namespace zelvo;
 using namespace zelvo::testing;
@@ -158,6 +158,11 @@ TEST(RefreshCompanyIconCommand, RenamesTheLauncherInTheBackground)
     ScopedEnv data("XDG_DATA_HOME", (home / "data").string());
     ScopedEnv dirs("XDG_DATA_DIRS", (home / "none").string());
 
+    // The refresh reads the folders above: it must be over before they go, whatever happens.
+    struct WaitForRefreshes {
+        ~WaitForRefreshes() { platform::wait_for_shortcut_refreshes(); }
+    } wait_before_cleanup;
+
     std::optional<fs::path> const install_dir = home / "install";
     platform::MainWindow* const no_window = nullptr;
     bridge::CommandTable table;
@@ -171,14 +176,11 @@ TEST(RefreshCompanyIconCommand, RenamesTheLauncherInTheBackground)
     EXPECT_EQ(*result, nullptr);
     EXPECT_EQ(read_file(home / "install/company-display-name.txt"), "Roda Forte");
 
+    platform::wait_for_shortcut_refreshes();
     fs::path renamed = home / "Desktop/Roda Forte.desktop";
-    for (int i = 0; i < 500 && !fs::exists(renamed); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(renamed));
-    // Let the detached refresh finish its rewrite before the folder goes.
-    for (int i = 0; i < 500 && read_file(renamed)->find("Name=Roda Forte\n") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(read_file(renamed)->find("Name=Roda Forte\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(home / "Desktop/ZelvoDesktop.desktop"));
 }
 
 TEST(WindowsShortcutScript, DisplayNameArgumentsOnlyWhenThereIsAName)

@@ -146,7 +146,7 @@ TEST(StartupProfileTest, SidecarWinsAndTextFilesAreWritten)
     write_file(install / kSidecarFileName, R"({"slug":" Acme ","displayName":"Acme Ltda"})");
     make_company_folder(roaming, "com.zelvonet.beta");
 
-    auto profile = resolve_startup_profile(install.path(), roaming.path());
+    auto profile = resolve_startup_profile(install.path(), InstallProfile { "dravex", "Dravex" }, roaming.path());
     EXPECT_EQ(profile, (InstallProfile { "Acme", "Acme Ltda" }));
     EXPECT_EQ(read_file(install / kSlugFileName), std::string("Acme"));
     EXPECT_EQ(read_file(install / kDisplayNameFileName), std::string("Acme Ltda"));
@@ -158,7 +158,7 @@ TEST(StartupProfileTest, LegacyFolderWhenNoSidecar)
     write_file(install / kSidecarFileName, "\xEF\xBB\xBF{\"slug\":\"x\",\"displayName\":\"X\"}");
     make_company_folder(roaming, "com.zelvonet.acme");
 
-    EXPECT_EQ(resolve_startup_profile(install.path(), roaming.path()), (InstallProfile { "acme", "acme" }));
+    EXPECT_EQ(resolve_startup_profile(install.path(), std::nullopt, roaming.path()), (InstallProfile { "acme", "acme" }));
     EXPECT_EQ(read_file(install / kSlugFileName), std::string("acme"));
     EXPECT_EQ(read_file(install / kDisplayNameFileName), std::string("acme"));
 }
@@ -169,7 +169,7 @@ TEST(StartupProfileTest, NoProfileWritesNoTextFiles)
     make_company_folder(roaming, "com.zelvonet.acme");
     make_company_folder(roaming, "com.zelvonet.beta");
 
-    EXPECT_EQ(resolve_startup_profile(install.path(), roaming.path()), std::nullopt);
+    EXPECT_EQ(resolve_startup_profile(install.path(), std::nullopt, roaming.path()), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(install / kSlugFileName));
     EXPECT_FALSE(std::filesystem::exists(install / kDisplayNameFileName));
 }
@@ -178,7 +178,27 @@ TEST(StartupProfileTest, UnknownInstallFolderStillDiscovers)
 {
     TestFolder roaming;
     make_company_folder(roaming, "com.zelvonet.acme");
-    EXPECT_EQ(resolve_startup_profile(std::nullopt, roaming.path()), (InstallProfile { "acme", "acme" }));
+    EXPECT_EQ(resolve_startup_profile(std::nullopt, std::nullopt, roaming.path()), (InstallProfile { "acme", "acme" }));
+}
+
+TEST(StartupProfileTest, BuildDefaultComesBeforeLegacyFolders)
+{
+    // The page takes the build's default right after the sidecar and writes it there; the
+    // host must open that company's store already on this first start.
+    TestFolder install, roaming;
+    make_company_folder(roaming, "com.zelvonet.acme");
+
+    EXPECT_EQ(resolve_startup_profile(install.path(), InstallProfile { "dravex", "Dravex" }, roaming.path()),
+        (InstallProfile { "dravex", "Dravex" }));
+    EXPECT_EQ(read_file(install / kSlugFileName), std::string("dravex"));
+    EXPECT_EQ(read_file(install / kDisplayNameFileName), std::string("Dravex"));
+}
+
+TEST(StartupProfileTest, BuildDefaultIsTrimmedAndEmptyCountsAsNone)
+{
+    EXPECT_EQ(trimmed_profile("  dravex ", " Dravex  "), (InstallProfile { "dravex", "Dravex" }));
+    EXPECT_EQ(trimmed_profile("dravex", "  "), std::nullopt);
+    EXPECT_EQ(trimmed_profile("", ""), std::nullopt);
 }
 
 TEST(DataFolderTest, CompanyOrIdentifierFolderIsCreated)

@@ -300,14 +300,49 @@ TEST_F(AppCacheStoreTest, LegacyPlainRowsAreSealedAtNextOpen)
 
 TEST_F(AppCacheStoreTest, LegacyConversionStopsAtFirstFailureKeepingEarlierRows)
 {
-    seed({ { "a", "plain a", "2020-01-01 00:00:00" } });
+    seed({ { "a", "plain a", "2020-01-01 00:00:00" }, { "b", "plain b", "2020-01-01 00:00:00" },
+        { "c", "plain c", "2020-01-01 00:00:00" }, { "d", "plain d", "2020-01-01 00:00:00" } });
+    {
+        // The database refuses to rewrite the third row.
+        RawDatabase raw(db_path());
+        raw.exec("CREATE TRIGGER refuse_c BEFORE UPDATE ON app_cache WHEN OLD.key = 'c' "
+                 "BEGIN SELECT RAISE(ABORT, 'row c is read-only'); END");
+    }
+    auto failed = open_store(m_folder.path(), m_credentials);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.message(), "row c is read-only");
+    RawDatabase raw(db_path());
+    for (auto const* key : { "a", "b" }) {
+        EXPECT_TRUE(raw.value(key)->starts_with("v1:")) << key << " was converted and stays so";
+        EXPECT_NE(raw.updated_at(key), "2020-01-01 00:00:00") << key;
+    }
+    for (auto const* key : { "c", "d" }) {
+        EXPECT_EQ(raw.value(key), std::string("plain ") + key) << key;
+        EXPECT_EQ(raw.updated_at(key), "2020-01-01 00:00:00") << key;
+    }
+
+    // Once the row can be written, the next opening converts the rest and reads them all.
+    raw.exec("DROP TRIGGER refuse_c");
+    auto store = open();
+    ASSERT_TRUE(store);
+    for (auto const* key : { "a", "b", "c", "d" }) {
+        EXPECT_TRUE(raw.value(key)->starts_with("v1:")) << key;
+        EXPECT_EQ(**store->get(key), std::string("plain ") + key) << key;
+    }
+}
+
+TEST_F(AppCacheStoreTest, LegacyConversionWithoutAKeyChangesNothing)
+{
+    seed({ { "a", "plain a", "2020-01-01 00:00:00" }, { "b", "plain b", "2020-01-01 00:00:00" } });
     m_credentials->refuse_writes("Cannot create an item in a locked collection");
     auto failed = open_store(m_folder.path(), m_credentials);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.message(), "Cannot create an item in a locked collection");
     RawDatabase raw(db_path());
-    EXPECT_EQ(raw.value("a"), "plain a");
-    EXPECT_EQ(raw.updated_at("a"), "2020-01-01 00:00:00");
+    for (auto const* key : { "a", "b" }) {
+        EXPECT_EQ(raw.value(key), std::string("plain ") + key) << key;
+        EXPECT_EQ(raw.updated_at(key), "2020-01-01 00:00:00") << key;
+    }
 }
 
 TEST_F(AppCacheStoreTest, StoredValueFailuresLeaveRowsUntouched)

@@ -1,5 +1,6 @@
 // A process killed in the middle of saving must leave the database readable and every value
-// either as it was before the save or as the save wrote it, never half-written.
+// either as it was before the save or as the save wrote it, never half-written, and never older
+// than the last save that completed.
 
 #include "store/app_cache_store.h"
 
@@ -12,9 +13,11 @@
 
 #include <chrono>
 #include <csignal>
-#include <thread>
+#include <cstring>
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,20 +32,71 @@ std::string value_for(int round, std::size_t size)
     return value;
 }
 
-bool is_whole_value(std::string const& value, std::size_t size)
+// The round a whole value was written in, or nothing for a mixed-up or cut value.
+std::optional<int> round_of(std::string const& value, std::size_t size)
 {
     if (value.size() != size || !value.starts_with("round "))
-        return false;
+        return std::nullopt;
     int round = std::stoi(value.substr(6));
-    return value == value_for(round, size);
+    if (value != value_for(round, size))
+        return std::nullopt;
+    return round;
 }
 
-std::int64_t modification_time(std::filesystem::path const& path)
+// Where in a save the writer is killed; each is an event of the file system, not a delay.
+enum class KillPoint {
+    JournalWritten,  // the rollback journal got its first bytes
+    DatabaseWritten, // the database file itself is being changed, the journal still there
+};
+
+// Waits, through inotify on the folder, until a save reaches the kill point. False when it
+// has not within twenty seconds.
+bool wait_for(KillPoint point, std::filesystem::path const& folder)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return 0;
-    return std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MODIFY | IN_DELETE) < 0) {
+        if (watch >= 0)
+            ::close(watch);
+        return false;
+    }
+    // A save may already be under way when the watch starts.
+    bool journal = std::filesystem::exists(folder / "zelvo.db-journal");
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        pollfd readable { watch, POLLIN, 0 };
+        if (std::chrono::steady_clock::now() > give_up || ::poll(&readable, 1, 1000) <= 0) {
+            ::close(watch);
+            return false;
+        }
+        ssize_t length = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < length;) {
+            auto const* event = reinterpret_cast<inotify_event const*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            std::string_view name = event->len ? std::string_view(event->name) : std::string_view();
+            if (name == "zelvo.db-journal") {
+                if (event->mask & IN_DELETE)
+                    journal = false;
+                if (event->mask & IN_CREATE)
+                    journal = true;
+                if ((event->mask & IN_MODIFY) && point == KillPoint::JournalWritten) {
+                    ::close(watch);
+                    return true;
+                }
+            } else if (name == "zelvo.db" && (event->mask & IN_MODIFY) && journal && point == KillPoint::DatabaseWritten) {
+                ::close(watch);
+                return true;
+            }
+        }
+    }
+}
+
+// A journal left behind by a dead writer, which the next opening must roll back.
+bool has_hot_journal(std::filesystem::path const& folder)
+{
+    std::error_code error;
+    auto size = std::filesystem::file_size(folder / "zelvo.db-journal", error);
+    return !error && size > 0;
 }
 
 std::string integrity_check(std::filesystem::path const& path)
@@ -57,7 +111,7 @@ std::string integrity_check(std::filesystem::path const& path)
     return result;
 }
 
-TEST(CrashSafetyTest, KilledWriterLeavesWholeValues)
+TEST(CrashSafetyTest, KilledWriterLeavesWholeValuesNoOlderThanTheLastSave)
 {
     zelvo::testing::TestFolder folder;
     auto credentials = std::make_shared<platform::MemoryCredentialStore>();
@@ -69,9 +123,10 @@ TEST(CrashSafetyTest, KilledWriterLeavesWholeValues)
         ASSERT_TRUE((*store)->save("untouched", "stays as it is"));
     }
 
+    int hot_journals = 0;
     for (int attempt = 0; attempt < 8; ++attempt) {
         int pipe_ends[2];
-        ASSERT_EQ(::pipe(pipe_ends), 0);
+        ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -80,32 +135,31 @@ TEST(CrashSafetyTest, KilledWriterLeavesWholeValues)
             if (!store)
                 ::_exit(2);
             for (int round = attempt * 1000;; ++round) {
-                // Tell the parent a save is starting, then save.
-                char tick = 1;
-                if (::write(pipe_ends[1], &tick, 1) != 1)
-                    ::_exit(3);
                 if (!(*store)->save("snapshot", value_for(round, kSize)))
                     ::_exit(4);
+                // Tell the parent this round's save has completed.
+                if (::write(pipe_ends[1], &round, sizeof round) != sizeof round)
+                    ::_exit(3);
             }
         }
         ::close(pipe_ends[1]);
-        // Let a few saves finish, then kill the next one while it is writing: as soon as its
-        // journal appears or the database file changes, plus a delay that moves with each
-        // attempt.
-        char tick;
-        for (int i = 0; i < 2 + attempt % 3; ++i)
-            ASSERT_EQ(::read(pipe_ends[0], &tick, 1), 1);
-        auto const before = modification_time(folder / "zelvo.db");
-        auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!std::filesystem::exists(folder / "zelvo.db-journal") && modification_time(folder / "zelvo.db") == before
-            && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        std::this_thread::sleep_for(std::chrono::microseconds(attempt * 400));
+        // Let a few saves complete, then kill the writer inside a later one.
+        int last_completed = -1;
+        for (int i = 0; i < 1 + attempt % 3; ++i)
+            ASSERT_EQ(::read(pipe_ends[0], &last_completed, sizeof last_completed), ssize_t(sizeof last_completed));
+        auto const point = attempt % 2 == 0 ? KillPoint::JournalWritten : KillPoint::DatabaseWritten;
+        bool const reached = wait_for(point, folder.path());
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        ::close(pipe_ends[0]);
+        ASSERT_TRUE(reached) << "attempt " << attempt << ": no save reached the kill point";
         ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself, status " << status;
+        // Rounds that completed while the parent was watching.
+        for (int round = 0; ::read(pipe_ends[0], &round, sizeof round) == ssize_t(sizeof round);)
+            last_completed = round;
+        ::close(pipe_ends[0]);
+        bool const hot = has_hot_journal(folder.path());
+        hot_journals += hot;
 
         auto store = open_store(folder.path(), credentials);
         ASSERT_TRUE(store) << "attempt " << attempt << ": " << store.message();
@@ -113,11 +167,20 @@ TEST(CrashSafetyTest, KilledWriterLeavesWholeValues)
         auto snapshot = (*store)->get("snapshot");
         ASSERT_TRUE(snapshot) << "attempt " << attempt << ": " << snapshot.message();
         ASSERT_TRUE(*snapshot) << "attempt " << attempt;
-        EXPECT_TRUE(is_whole_value(**snapshot, kSize)) << "attempt " << attempt;
+        auto round = round_of(**snapshot, kSize);
+        ASSERT_TRUE(round) << "attempt " << attempt << ": a mixed-up value";
+        // The save in flight is rolled back (a hot journal says it never committed) or has
+        // committed just before the kill; nothing older than the last completed save comes back.
+        if (hot)
+            EXPECT_EQ(*round, last_completed) << "attempt " << attempt;
+        else
+            EXPECT_TRUE(*round == last_completed || *round == last_completed + 1) << "attempt " << attempt << ": round " << *round << ", last completed " << last_completed;
         auto untouched = (*store)->get("untouched");
         ASSERT_TRUE(untouched && *untouched);
         EXPECT_EQ(**untouched, "stays as it is");
     }
+    // Otherwise every kill came between two saves and nothing above was put to the test.
+    EXPECT_GE(hot_journals, 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
-// HTTP servers on 127.0.0.1 for tests, each on a free port and stopped with the object.
+// HTTP servers on 127.0.0.1 for tests, each on a port the system picks and stopped with the
+// object; no port is ever let go and bound again, which parallel tests could take meanwhile.
 // LoopbackServer is cpp-httplib; RawServer answers from a function writing raw bytes to the
 // socket, for what httplib will not do (extension methods, stalls, broken replies);
 // SilentServer takes every connection and never answers any.
@@ -48,6 +49,32 @@ private:
     httplib::Server m_server;
     int m_port { 0 };
     std::thread m_thread;
+};
+
+// A loopback port that refuses connections: bound, so nothing else can take it while the
+// object lives, but never listening.
+class RefusingPort {
+public:
+    RefusingPort()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(m_socket); }
+    RefusingPort(RefusingPort const&) = delete;
+    RefusingPort& operator=(RefusingPort const&) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_socket { -1 };
+    int m_port { 0 };
 };
 
 // Writes all of `data` to a socket; false when the peer went away.

@@ -8,6 +8,7 @@ import { EscapeToHome } from "./escape-to-home";
 import { FontScaleProvider } from "../components/font-scale-provider";
 import { I18nProvider } from "../i18n/i18n-provider";
 import { HomeScreenPlaceholder, ProductPagePlaceholder } from "./placeholder-screens";
+import { ReadinessMarker } from "./readiness";
 import { ThemeProvider } from "../components/theme-provider";
 import { ToastProvider } from "../components/toast-provider";
 
@@ -40,6 +41,7 @@ export function AppRoutes() {
   return (
     <>
       <EscapeToHome />
+      <ReadinessMarker />
       <Routes>
         <Route path="/" element={<HomeScreenPlaceholder />} />
         <Route path="/produto/:productId" element={<ProductPagePlaceholder />} />

@@ -8,6 +8,7 @@ import { isDesktop } from "../host/invoke";
 import { setWindowTitle } from "../host/shell";
 import { applyStoredAppearance } from "../components/appearance";
 import { AppRoot } from "./app-root";
+import { markAppState } from "./readiness";
 import { showStartupFailure } from "./startup-failure";
 
 export const WINDOW_TITLE_WARNING = "Não foi possível definir o título da janela:";
@@ -43,6 +44,7 @@ export const defaultStartupDeps: StartupDeps = {
 export function fail(error: unknown): void {
   console.error(error);
   showStartupFailure(error);
+  markAppState("failed");
 }
 
 export async function startApplication(deps: StartupDeps = defaultStartupDeps): Promise<void> {

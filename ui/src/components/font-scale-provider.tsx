@@ -1,5 +1,5 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
-import { readStored, writeStored } from "../host/local-storage";
+import { writeStored } from "../host/local-storage";
 import {
   applyFontScaleVariable,
   clampFontScaleIndex,
@@ -25,9 +25,8 @@ const FontScaleContext = createContext<FontScaleState | null>(null);
 export function FontScaleProvider({ children }: { children: ReactNode }) {
   const [index, setIndex] = useState(() => readFontScaleIndex());
   useEffect(() => {
+    // Kept at mount too, so a first start leaves the step it showed.
     applyFontScaleVariable(index);
-    // A first start without a stored size writes nothing; from then on every change is kept.
-    if (readStored(FONT_SCALE_INDEX_KEY) === null && index === DEFAULT_FONT_SCALE_INDEX) return;
     writeStored(FONT_SCALE_INDEX_KEY, String(index));
   }, [index]);
 

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { FONT_SCALE_INDEX_KEY } from "./appearance";
+import { FONT_SCALE_INDEX_KEY, FONT_SCALE_RESET_KEY } from "./appearance";
 import { FontScaleProvider, useFontScale } from "./font-scale-provider";
 import { FontSizeControl } from "./font-size-control";
 import { I18nProvider, useI18n } from "../i18n/i18n-provider";
@@ -48,9 +48,10 @@ function Shell() {
 }
 
 describe("text size", () => {
-  it("writes nothing on a first start and shows 100%", () => {
+  it("stores the default step at mount on a first start and shows 100%", () => {
     render(<Shell />);
-    expect(localStorage.getItem(FONT_SCALE_INDEX_KEY)).toBeNull();
+    expect(localStorage.getItem(FONT_SCALE_INDEX_KEY)).toBe("1");
+    expect(localStorage.getItem(FONT_SCALE_RESET_KEY)).toBeNull(); // reading found nothing to mark
     expect(document.documentElement.style.getPropertyValue("--app-font-scale")).toBe("1");
     expect(screen.getByRole("button", { name: "Tamanho da fonte: 100%" })).toBeTruthy();
   });

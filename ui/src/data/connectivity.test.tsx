@@ -9,6 +9,18 @@ vi.mock("../host/invoke", () => ({
   isDesktop: () => desktop,
 }));
 vi.mock("./install-profile", () => ({ getCompanySlug: () => "acme" }));
+// The relay drops the cache option on the way to the host, so it is read where the probe hands it over.
+const requestOptions = vi.fn();
+vi.mock("./fetch-with-timeout", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("./fetch-with-timeout")>();
+  return {
+    ...actual,
+    fetchWithTimeout: (url: string, options: RequestInit, timeoutMs: number) => {
+      requestOptions(url, options, timeoutMs);
+      return actual.fetchWithTimeout(url, options, timeoutMs);
+    },
+  };
+});
 
 const connectivity = await import("./connectivity");
 const { NetworkProvider, useNetwork } = await import("./network-provider");
@@ -35,6 +47,7 @@ function setEngineOnline(online: boolean) {
 beforeEach(() => {
   desktop = true;
   hostInvoke.mockReset();
+  requestOptions.mockReset();
   setForcedOffline(false);
   setEngineOnline(true);
   localStorage.clear();
@@ -54,6 +67,7 @@ describe("reachability in the desktop program", () => {
   it("probes without cache, JSON accepted, 8 seconds", async () => {
     relay({ [companyUrl]: 200 });
     await checkReachability();
+    expect(requestOptions).toHaveBeenCalledWith(companyUrl, expect.objectContaining({ cache: "no-store" }), 8000);
     expect(hostInvoke).toHaveBeenCalledWith("http_request", {
       method: "GET",
       url: companyUrl,
@@ -141,6 +155,18 @@ describe("NetworkProvider", () => {
     expect(connectivity.isForcedOffline()).toBe(true);
   });
 
+  it("checks twice at mount and twice again when forced offline mode is switched off", async () => {
+    relay({ [companyUrl]: 200 });
+    render(<NetworkProvider><Status /></NetworkProvider>);
+    await vi.waitFor(() => expect(screen.getByRole("button").textContent).toBe("online idle free"));
+    expect(probedUrls()).toEqual([companyUrl, companyUrl]);
+    await act(async () => screen.getByRole("button").click());
+    expect(probedUrls()).toHaveLength(2);
+    await act(async () => screen.getByRole("button").click());
+    await vi.waitFor(() => expect(screen.getByRole("button").textContent).toBe("online idle free"));
+    expect(probedUrls()).toHaveLength(4);
+  });
+
   it("turns online after the first probe and toggles the stored flag", async () => {
     relay({ [companyUrl]: 500 });
     render(<NetworkProvider><Status /></NetworkProvider>);
@@ -159,13 +185,14 @@ describe("NetworkProvider", () => {
     render(<NetworkProvider><Status /></NetworkProvider>);
     await act(async () => {});
     expect(screen.getByRole("button").textContent).toBe("offline idle free");
-    expect(hostInvoke).toHaveBeenCalledTimes(2);
+    // Two checks at mount, each asking the company address and then the API root.
+    expect(hostInvoke).toHaveBeenCalledTimes(4);
     await act(async () => vi.advanceTimersByTimeAsync(4999));
-    expect(hostInvoke).toHaveBeenCalledTimes(2);
+    expect(hostInvoke).toHaveBeenCalledTimes(4);
     await act(async () => vi.advanceTimersByTimeAsync(1));
-    expect(hostInvoke).toHaveBeenCalledTimes(4);
+    expect(hostInvoke).toHaveBeenCalledTimes(6);
     await act(async () => vi.advanceTimersByTimeAsync(30000));
-    expect(hostInvoke).toHaveBeenCalledTimes(4);
+    expect(hostInvoke).toHaveBeenCalledTimes(6);
   });
 
   it("fails outside its provider with its fixed message", () => {

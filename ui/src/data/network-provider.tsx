@@ -54,14 +54,22 @@ export function NetworkProvider({ children }: { children: ReactNode }) {
     return answer;
   }, []);
 
+  // At mount and on every change of the mode: the flag is copied out and, when the mode is
+  // off, the server checked.
   useEffect(() => {
     modeRef.current = testOfflineMode;
     setForcedOffline(testOfflineMode);
     if (testOfflineMode) {
       setIsOnline(false);
       setIsChecking(false);
-      return undefined;
+    } else {
+      void recheck();
     }
+  }, [testOfflineMode, recheck]);
+
+  // And a check of its own beside the events (in forced mode it answers offline without
+  // asking); the two checks may overlap and the later answer wins.
+  useEffect(() => {
     void recheck();
     return subscribeConnectivity((online) => {
       if (modeRef.current) return;

@@ -56,7 +56,6 @@ describe("filter and order", () => {
     ["a year keeps the applications that cover it", { globalSearch: "2015" }, [1, 2, 3]],
     ["1899 is searched as text", { globalSearch: "1899" }, [5]],
     ["filtro 2015 needs both", { globalSearch: "filtro 2015" }, [3]],
-    ["a code query ranks the code above an application that names it", { globalSearch: "ABC-123" }, [4]],
     ["OEM panel search reads the parts of a code list", { search: "123", searchMode: "oem" }, [3, 6]],
     ["OEM panel search also reads the maker", { search: "ford", searchMode: "oem" }, [6]],
     ["SKU panel search does not read OEM codes", { search: "123", searchMode: "sku" }, [3, 4]],
@@ -93,6 +92,17 @@ describe("filter and order", () => {
     ];
     const ids = filterAndSort(tied, criteria({ globalSearch: "filtro", sortField }), new Map()).map((p) => p.id);
     expect(ids).toEqual(expected);
+  });
+
+  it("ranks a code query's code above an application that names it, whatever the catalogue order", () => {
+    const named: ProductRecord[] = [
+      { id: 1, codigo: "Z9", titulo: "Filtro de ar", produtos_aplicacoes: [app("Chevrolet", "Onix abc-123", "2016/2019")] },
+      { id: 2, codigo: "abc-123", titulo: "Filtro de ar", produtos_aplicacoes: [app("Chevrolet", "Onix", "2016/2019")] },
+    ];
+    for (const list of [named, [...named].reverse()]) {
+      const ids = filterAndSort(list, criteria({ globalSearch: "ABC-123" }), new Map()).map((p) => p.id);
+      expect(ids).toEqual([2, 1]);
+    }
   });
 
   it("scores an exact code before a prefix, a prefix before an inner hit, codes before titles", () => {

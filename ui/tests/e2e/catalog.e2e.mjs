@@ -2,46 +2,23 @@
 // and stores the catalogue and its pictures with the progress labels in order; a restart with
 // the stand-in stopped shows it at once; a new catalogue version and the reload download
 // everything again; a run killed during the pictures resumes and is never taken for complete.
-import { test, before, after, afterEach, describe } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, mkdirSync, readdirSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { buildDir, installProgram, invokeInPage, launchProgram, makeSandbox, removeSandbox, saveScreenshot, waitFor, waitForPage } from "./lib/harness.mjs";
+import { invokeInPage, saveScreenshot, waitFor, waitForCatalog, withProgram, writeSidecar } from "./lib/harness.mjs";
 
-const catalogServer = join(buildDir, "bin", "catalog-server");
-// The program's build settings name this port; the stand-in must answer there.
-const PORT = 8787;
-const STAND_IN = `http://127.0.0.1:${PORT}`;
 const PRODUCTS = 240;
 const SLUG = "rodaforte";
 
-let dataDir;
+/** A stand-in of PRODUCTS products and the installer's profile beside the program. */
+const installed = {
+  standIn: { products: PRODUCTS },
+  // As the company's installer leaves it, so every start opens the same company store.
+  prepare: (world) => writeSidecar(world, { slug: SLUG, displayName: "Roda Forte Autopeças" }),
+};
 
-function startStandIn() {
-  const child = spawn(catalogServer, ["--port", String(PORT), "--products", String(PRODUCTS), "--data-dir", dataDir], {
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let log = "";
-  child.stdout.on("data", (d) => (log += d));
-  child.stderr.on("data", (d) => (log += d));
-  const ready = waitFor(() => log.includes("listening on"), `the stand-in on port ${PORT} (${log})`, 20000);
-  const stop = () =>
-    new Promise((done) => {
-      if (child.exitCode !== null) return done();
-      child.once("exit", done);
-      child.kill("SIGTERM");
-    });
-  return ready.then(() => ({ child, stop, log: () => log, pictureRequests: () => (log.match(/GET \/media\/products\//g) ?? []).length,
-    productRequests: () => (log.match(/GET \/api\/products\//g) ?? []).length,
-  }));
-}
-
-async function control(path, body) {
-  const response = await fetch(`${STAND_IN}${path}`, { method: "POST", body: JSON.stringify(body), headers: { "Content-Type": "application/json" } });
-  assert.ok(response.ok, `${path}: ${response.status} ${await response.text()}`);
-}
+const requestsTo = async (standIn, prefix) => (await standIn.requests()).filter((r) => r.method === "GET" && r.path.startsWith(prefix)).length;
 
 const text = (driver, id) => driver.executeScript(`return document.querySelector('[data-testid="${id}"]')?.textContent ?? null`);
 
@@ -85,61 +62,27 @@ async function storedJson(driver, key) {
   return answer.value === null ? null : JSON.parse(answer.value);
 }
 
-function programPids(program) {
-  const pids = [];
-  for (const pid of readdirSync("/proc")) {
-    if (!/^\d+$/.test(pid)) continue;
-    try {
-      if (readlinkSync(`/proc/${pid}/exe`) === program) pids.push(Number(pid));
-    } catch {
-      // gone, or not ours
-    }
-  }
-  return pids;
+/** Starts from a catalogue already downloaded and its pictures run finished. */
+async function downloaded(app) {
+  assert.equal(await waitForCatalog(app.driver), "ready");
+  assert.equal(await text(app.driver, "catalog-product-count"), String(PRODUCTS));
+  await waitForSyncEnd(app.driver);
 }
 
-const skip = !existsSync(catalogServer) && "catalog-server not built";
-
-/** A sandboxed installation and a running stand-in for one group of tests. */
-function standInWorld(name) {
-  const world = { sandbox: null, standIn: null, app: null };
-  before(async () => {
-    dataDir = mkdtempSync(join(tmpdir(), "zelvo-catalog-pictures-"));
-    world.sandbox = makeSandbox(name);
-    installProgram(world.sandbox);
-    // As the company's installer leaves it, so every start opens the same company store.
-    writeFileSync(join(world.sandbox.installDir, "company-profile.json"), JSON.stringify({ slug: SLUG, displayName: "Roda Forte Autopeças" }));
-    world.standIn = await startStandIn();
-  });
-  after(async () => {
-    await world.app?.stop();
-    await world.standIn?.stop();
-    if (world.sandbox) removeSandbox(world.sandbox);
-    rmSync(dataDir, { recursive: true, force: true });
-  });
-  return world;
-}
-
-describe("the offline catalogue", { skip }, () => {
-  const world = standInWorld("catalog");
-
-  async function start() {
-    world.app = await launchProgram({ sandbox: world.sandbox, program: world.sandbox.program });
-    await waitForPage(world.app.driver);
-    return world.app.driver;
-  }
-
-  async function stop() {
-    await world.app?.stop();
-    world.app = null;
-  }
-  // Each test starts the program anew; one that failed half-way must not leave it running.
-  afterEach(stop);
-
-  test("the first start downloads and stores the catalogue, then its pictures, with the progress in order", async () => {
-    // Slow products answer: time to start watching before the pictures run begins.
-    await control("/__control/fault", { route: "products", mode: "delay", delayMs: 3000, times: 1 });
-    const driver = await start();
+test("the first start downloads and stores the catalogue, then its pictures, with the progress in order; a restart offline shows them at once", (t) =>
+  withProgram(
+    t,
+    {
+      ...installed,
+      prepare: async (world, standIn) => {
+        installed.prepare(world);
+        // Slow products answer: time to start watching before the pictures run begins.
+        await standIn.fault({ route: "products", mode: "delay", delayMs: 3000, times: 1 });
+      },
+    },
+    async (app) => {
+    const { standIn } = app;
+    const driver = app.driver;
     await watchProgress(driver);
     await waitFor(async () => (await text(driver, "catalog-product-count")) === String(PRODUCTS), "the catalogue", 60000);
     await waitForSyncEnd(driver);
@@ -171,46 +114,50 @@ describe("the offline catalogue", { skip }, () => {
       return pictures.length === 8 && pictures.filter(([src, loaded]) => src.startsWith("asset://localhost/") && loaded).length >= 6;
     }, "the pictures from the local cache", 20000);
     await paintedScreenshot(driver, "catalog-first-start");
-    await stop();
-  });
 
-  test("a restart with the stand-in stopped shows the same catalogue and pictures at once", async () => {
-    await world.standIn.stop();
-    const driver = await start();
+    // The same installation with the stand-in stopped.
+    await app.stop();
+    await standIn.stop();
+    const offline = await app.start();
     const started = Date.now();
-    await waitFor(async () => (await text(driver, "catalog-product-count")) === String(PRODUCTS), "the stored catalogue", 15000);
+    assert.equal(await waitForCatalog(offline), "ready");
+    assert.equal(await text(offline, "catalog-product-count"), String(PRODUCTS));
     const shownAfter = Date.now() - started;
-    assert.equal(await text(driver, "catalog-downloaded"), "sim");
-    await waitFor(async () => (await shownPictures(driver)).filter(([src, loaded]) => src.startsWith("asset://") && loaded).length >= 6, "cached pictures", 15000);
-    assert.equal(await driver.executeScript("return document.querySelector('[data-testid=catalog-error]')"), null);
+    assert.equal(await text(offline, "catalog-downloaded"), "sim");
+    await waitFor(async () => (await shownPictures(offline)).filter(([src, loaded]) => src.startsWith("asset://") && loaded).length >= 6, "cached pictures", 15000);
+    assert.equal(await offline.executeScript("return document.querySelector('[data-testid=catalog-error]')"), null);
     console.log(`stored catalogue of ${PRODUCTS} products shown ${shownAfter} ms after the page loaded`);
-    await paintedScreenshot(driver, "catalog-offline-restart");
-    await stop();
-  });
+    await paintedScreenshot(offline, "catalog-offline-restart");
+    },
+  ));
 
-  test("a new catalogue version on the stand-in downloads everything again at activation", async () => {
-    world.standIn = await startStandIn();
-    await control(`/__control/company/${SLUG}`, { versao: 4 });
-    await control("/__control/fault", { route: "companies", mode: "delay", delayMs: 1500, times: 2 });
-    const driver = await start();
+test("a new catalogue version on the stand-in downloads everything again at activation", (t) =>
+  withProgram(t, installed, async (app) => {
+    const { standIn } = app;
+    await downloaded(app);
+    await app.stop();
+    const before = await requestsTo(standIn, "/api/products/");
+    assert.equal(await standIn.bumpVersion(SLUG), 4);
+    await standIn.fault({ route: "companies", mode: "delay", delayMs: 1500, times: 2 });
+    const driver = await app.start();
     await watchProgress(driver);
     await waitFor(async () => (await storedJson(driver, `catalog_sync_status_${SLUG}`))?.catalogVersion === 4, "the new version's download to finish", 180000, 500);
     // A stored catalogue is shown without asking for products: only the full download asks.
-    assert.ok(world.standIn.productRequests() >= 1, "the products were downloaded again");
+    assert.ok((await requestsTo(standIn, "/api/products/")) > before, "the products were downloaded again");
     const labels = (await progress(driver)).map(([, , label]) => label);
     assert.ok(labels.includes("Sincronização concluída"), labels.join(" / "));
     assert.ok(
       labels.some((label) => ["Baixando dados da empresa...", "Salvando logotipo e identidade visual...", "Baixando produtos...", "Baixando categorias...", "Catálogo salvo localmente"].includes(label)),
       `a company or catalogue stage was shown: ${labels.join(" / ")}`,
     );
-    await stop();
-  });
+  }));
 
-  test("the reload removes everything and downloads it again", async () => {
-    const driver = await start();
-    await waitFor(async () => (await text(driver, "catalog-downloaded")) === "sim", "the stored catalogue", 30000);
+test("the reload removes everything and downloads it again", (t) =>
+  withProgram(t, installed, async (app) => {
+    const { driver, world } = app;
+    await downloaded(app);
     await waitFor(async () => (await text(driver, "sync-status")) === "idle", "no run in progress", 60000);
-    const marker = join(world.sandbox.localAppData, "com.zelvonet.desktop", "products", "marker.txt");
+    const marker = join(world.localAppData, "com.zelvonet.desktop", "products", "marker.txt");
     mkdirSync(join(marker, ".."), { recursive: true });
     writeFileSync(marker, "left from before the reload");
     await watchProgress(driver);
@@ -221,33 +168,24 @@ describe("the offline catalogue", { skip }, () => {
     assert.ok(labels.includes("Baixando dados da empresa..."));
     assert.equal(existsSync(marker), false, "the cache was emptied");
     assert.equal(await text(driver, "catalog-product-count"), String(PRODUCTS));
-    await stop();
-  });
-});
+  }));
 
-describe("a picture download cut short", { skip }, () => {
-  const world = standInWorld("catalog-kill");
-
-  test("resumes after the program was killed, without taking the half-done run for complete", async () => {
+test("a picture download cut short resumes after the program was killed, without taking the half-done run for complete", (t) =>
+  withProgram(t, { ...installed, standIn: { products: PRODUCTS, args: ["--fault", "media:delay:150"] } }, async (app) => {
+    const { standIn } = app;
     // Slow pictures, so the run is still going when the program is killed.
-    await control("/__control/fault", { route: "media", mode: "delay", delayMs: 150 });
-    world.app = await launchProgram({ sandbox: world.sandbox, program: world.sandbox.program });
-    await waitForPage(world.app.driver);
-    const driver = world.app.driver;
+    const driver = app.driver;
     await waitFor(async () => {
       const label = (await text(driver, "sync-label")) ?? "";
       const match = /^Baixando imagens\.\.\. (\d+)\/(\d+)$/.exec(label);
       return match && Number(match[1]) >= 40;
     }, "the pictures run under way", 120000, 200);
-    const before = world.standIn.pictureRequests();
-    for (const pid of programPids(world.sandbox.program)) process.kill(pid, "SIGKILL");
-    await world.app.stop();
-    world.app = null;
+    const before = await requestsTo(standIn, "/media/products/");
+    for (const pid of app.session.pids()) process.kill(pid, "SIGKILL");
+    await app.stop({ expectStatus: 137 });
 
-    await control("/__control/reset", {});
-    world.app = await launchProgram({ sandbox: world.sandbox, program: world.sandbox.program });
-    await waitForPage(world.app.driver);
-    const again = world.app.driver;
+    await standIn.reset();
+    const again = await app.start();
     await waitFor(async () => (await text(again, "catalog-product-count")) === String(PRODUCTS), "the stored catalogue", 30000);
     // Nothing recorded the cut-short run as complete.
     const statusAtStart = await storedJson(again, `catalog_sync_status_${SLUG}`);
@@ -256,9 +194,8 @@ describe("a picture download cut short", { skip }, () => {
     await waitForSyncEnd(again);
     const status = await storedJson(again, `catalog_sync_status_${SLUG}`);
     assert.equal(status.productCount, PRODUCTS);
-    const resumed = world.standIn.pictureRequests() - before;
+    const resumed = (await requestsTo(standIn, "/media/products/")) - before;
     assert.ok(resumed < PRODUCTS - 30, `only the missing pictures are fetched again (${resumed} requests)`);
     const snapshot = await storedJson(again, `products_${SLUG}`);
     assert.ok(snapshot.products.filter((p) => String(p.image_local ?? "").startsWith("local:product:")).length > PRODUCTS * 0.8);
-  });
-});
+  }));

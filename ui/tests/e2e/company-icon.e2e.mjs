@@ -1,17 +1,13 @@
 // The company icon on the real program: refresh_company_icon turns a PNG into company-icon.ico
 // beside the executable, puts it on the real X window, and renames the program's launcher in a
 // temporary home folder to the company's display name.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { deflateSync } from "node:zlib";
-import { installProgram, invokeInPage, launchProgram, makeSandbox, removeSandbox, waitFor, waitForPage } from "./lib/harness.mjs";
-
-let sandbox;
-let app;
-let home;
+import { waitFor, windowIdByTitle, withProgram } from "./lib/harness.mjs";
 
 function crc32(bytes) {
   let crc = 0xffffffff;
@@ -51,15 +47,6 @@ function splitPng(width, height, left, right) {
   ]);
 }
 
-function windowIdByTitle(title) {
-  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
-  for (const line of tree.split("\n")) {
-    const match = line.match(/^\s+(0x[0-9a-f]+) "(.*)": \(/);
-    if (match && match[2] === title) return match[1];
-  }
-  return null;
-}
-
 /** The window's _NET_WM_ICON as [{ width, height, argb: number[] }]. */
 function windowIcons(id) {
   let text;
@@ -83,80 +70,70 @@ function launcher(exec, name) {
   return `[Desktop Entry]\nType=Application\nName=${name}\nExec=${exec} %U\nIcon=zelvo\n`;
 }
 
-before(async () => {
-  sandbox = makeSandbox("company-icon");
-  installProgram(sandbox);
-  home = join(sandbox.root, "home");
-  for (const dir of ["Desktop", ".config", ".local/share/applications"]) mkdirSync(join(home, dir), { recursive: true });
-  writeFileSync(join(home, "Desktop", "ZelvoDesktop.desktop"), launcher(sandbox.program, "ZelvoDesktop"));
-  writeFileSync(join(home, ".local/share/applications", "Loja Antiga.desktop"), launcher(sandbox.program, "Loja Antiga"));
-  writeFileSync(join(sandbox.root, "icon.png"), splitPng(300, 100, [220, 20, 20, 255], [20, 20, 220, 255]));
-  writeFileSync(join(sandbox.root, "other.png"), splitPng(64, 64, [0, 200, 0, 255], [0, 200, 0, 255]));
-  app = await launchProgram({
-    sandbox,
-    env: {
-      HOME: home,
-      XDG_CONFIG_HOME: join(home, ".config"),
-      XDG_DATA_HOME: join(home, ".local/share"),
-      // GTK finds its settings schemas here; no system launcher runs the sandbox's program.
-      XDG_DATA_DIRS: `${join(sandbox.root, "system")}:/usr/local/share:/usr/share`,
-    },
-  });
-  await waitForPage(app.driver);
-});
+/** Launchers in the world's home (desktop and menu) and the two source pictures. */
+function prepare(world) {
+  const home = world.home;
+  for (const dir of ["Desktop", ".local/share/applications"]) mkdirSync(join(home, dir), { recursive: true });
+  writeFileSync(join(home, "Desktop", "ZelvoDesktop.desktop"), launcher(world.program, "ZelvoDesktop"));
+  writeFileSync(join(home, ".local/share/applications", "Loja Antiga.desktop"), launcher(world.program, "Loja Antiga"));
+  writeFileSync(join(world.root, "icon.png"), splitPng(300, 100, [220, 20, 20, 255], [20, 20, 220, 255]));
+  writeFileSync(join(world.root, "other.png"), splitPng(64, 64, [0, 200, 0, 255], [0, 200, 0, 255]));
+}
 
-after(async () => {
-  await app?.stop();
-  if (sandbox) removeSandbox(sandbox);
-});
+const options = {
+  prepare,
+  // GTK finds its settings schemas here; no system launcher runs the world's program.
+  env: { XDG_DATA_DIRS: "/usr/local/share:/usr/share" },
+};
 
-test("the generated company icon is on the real window", async () => {
-  const { driver } = app;
-  const title = `company-icon-e2e-${process.pid}`;
-  // The page sets its own title once its start-up resolves; set ours until it sticks.
-  const id = await waitFor(async () => {
-    await invokeInPage(driver, "plugin:window|set_title", { title });
-    return windowIdByTitle(title);
-  }, "the program's window");
+const refresh = (app) =>
+  app.invoke("refresh_company_icon", { iconPath: join(app.world.root, "icon.png"), displayName: "  Roda Forte Autopeças " });
 
-  const result = await invokeInPage(driver, "refresh_company_icon", {
-    iconPath: join(sandbox.root, "icon.png"),
-    displayName: "  Roda Forte Autopeças ",
-  });
-  assert.deepEqual(result, { ok: true, value: null });
+test("the generated company icon is on the real window", (t) =>
+  withProgram(t, options, async (app) => {
+    const { world } = app;
+    const title = `company-icon-e2e-${process.pid}`;
+    assert.deepEqual(await app.invoke("plugin:window|set_title", { title }), { ok: true, value: null });
+    const id = await waitFor(() => windowIdByTitle(title), "the program's window");
 
-  const ico = readFileSync(join(sandbox.installDir, "company-icon.ico"));
-  assert.equal(ico.readUInt16LE(4), 7, "seven images");
-  const sizes = Array.from({ length: 7 }, (_, i) => ico[6 + i * 16] || 256);
-  assert.deepEqual(sizes, [16, 24, 32, 48, 64, 128, 256]);
-  assert.equal(readFileSync(join(sandbox.installDir, "company-display-name.txt"), "utf8"), "Roda Forte Autopeças");
+    assert.deepEqual(await refresh(app), { ok: true, value: null });
 
-  const icons = await waitFor(() => {
-    const found = windowIcons(id);
-    return found.length ? found : null;
-  }, "the window icon");
-  const largest = icons.reduce((a, b) => (b.width * b.height > a.width * a.height ? b : a));
-  assert.equal(largest.width, largest.height, "square, stretched from 300 × 100");
-  const at = (x, y) => largest.argb[y * largest.width + x] >>> 0;
-  const middle = Math.floor(largest.height / 2);
-  assert.equal(at(2, middle).toString(16), "ffdc1414", "left edge keeps the source's left colour");
-  assert.equal(at(largest.width - 3, middle).toString(16), "ff1414dc", "right edge keeps the source's right colour");
+    const ico = readFileSync(join(world.installDir, "company-icon.ico"));
+    assert.equal(ico.readUInt16LE(4), 7, "seven images");
+    const sizes = Array.from({ length: 7 }, (_, i) => ico[6 + i * 16] || 256);
+    assert.deepEqual(sizes, [16, 24, 32, 48, 64, 128, 256]);
+    assert.equal(readFileSync(join(world.installDir, "company-display-name.txt"), "utf8"), "Roda Forte Autopeças");
 
-  // A later image does not replace the first ICO.
-  const first = readFileSync(join(sandbox.installDir, "company-icon.ico"));
-  assert.deepEqual(await invokeInPage(driver, "refresh_company_icon", { iconPath: join(sandbox.root, "other.png") }), { ok: true, value: null });
-  assert.ok(readFileSync(join(sandbox.installDir, "company-icon.ico")).equals(first));
-});
+    const icons = await waitFor(() => {
+      const found = windowIcons(id);
+      return found.length ? found : null;
+    }, "the window icon");
+    const largest = icons.reduce((a, b) => (b.width * b.height > a.width * a.height ? b : a));
+    assert.equal(largest.width, largest.height, "square, stretched from 300 × 100");
+    const at = (x, y) => largest.argb[y * largest.width + x] >>> 0;
+    const middle = Math.floor(largest.height / 2);
+    assert.equal(at(2, middle).toString(16), "ffdc1414", "left edge keeps the source's left colour");
+    assert.equal(at(largest.width - 3, middle).toString(16), "ff1414dc", "right edge keeps the source's right colour");
 
-test("the launcher named after the program takes the display name and the icon", async () => {
-  const renamed = join(home, "Desktop", "Roda Forte Autopeças.desktop");
-  await waitFor(() => existsSync(renamed) && readFileSync(renamed, "utf8").includes("Name=Roda Forte Autopeças\n"), "the renamed launcher");
-  assert.ok(!existsSync(join(home, "Desktop", "ZelvoDesktop.desktop")));
-  const text = readFileSync(renamed, "utf8");
-  assert.match(text, new RegExp(`\\nIcon=${join(sandbox.installDir, "company-icon.ico").replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\n`));
+    // A later image does not replace the first ICO.
+    const first = readFileSync(join(world.installDir, "company-icon.ico"));
+    assert.deepEqual(await app.invoke("refresh_company_icon", { iconPath: join(world.root, "other.png") }), { ok: true, value: null });
+    assert.ok(readFileSync(join(world.installDir, "company-icon.ico")).equals(first));
+  }));
 
-  // A launcher that already carries another name keeps it and gets the icon.
-  const other = join(home, ".local/share/applications", "Loja Antiga.desktop");
-  await waitFor(() => readFileSync(other, "utf8").includes("company-icon.ico"), "the icon on the other launcher");
-  assert.match(readFileSync(other, "utf8"), /\nName=Loja Antiga\n/);
-});
+test("the launcher named after the program takes the display name and the icon", (t) =>
+  withProgram(t, options, async (app) => {
+    const { world } = app;
+    const home = world.home;
+    assert.deepEqual(await refresh(app), { ok: true, value: null });
+    const renamed = join(home, "Desktop", "Roda Forte Autopeças.desktop");
+    await waitFor(() => existsSync(renamed) && readFileSync(renamed, "utf8").includes("Name=Roda Forte Autopeças\n"), "the renamed launcher");
+    assert.ok(!existsSync(join(home, "Desktop", "ZelvoDesktop.desktop")));
+    const text = readFileSync(renamed, "utf8");
+    assert.match(text, new RegExp(`\\nIcon=${join(world.installDir, "company-icon.ico").replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\n`));
+
+    // A launcher that already carries another name keeps it and gets the icon.
+    const other = join(home, ".local/share/applications", "Loja Antiga.desktop");
+    await waitFor(() => readFileSync(other, "utf8").includes("company-icon.ico"), "the icon on the other launcher");
+    assert.match(readFileSync(other, "utf8"), /\nName=Loja Antiga\n/);
+  }));

@@ -4,12 +4,12 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
 import { launchBrowser, servePage } from "./lib/browser.mjs";
-import { buildDir, screenshotDir } from "./lib/harness.mjs";
+import { buildDir, screenshotDir, settled } from "./lib/common.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const catalogServer = join(buildDir, "bin", "catalog-server");
@@ -38,7 +38,10 @@ after(async () => {
   await site?.close();
 });
 
-const count = (page) => page.locator("[data-result-count]").textContent().then((text) => Number.parseInt(text, 10));
+// The list follows typing through deferred updates: read the count once it has settled.
+const count = (page, what = "the result count") =>
+  settled(() => page.locator("[data-result-count]").textContent().then((text) => Number.parseInt(text, 10)), what);
+const fold = (text) => String(text ?? "").normalize("NFC").toLocaleLowerCase("pt-BR").replace(/\s+/g, " ").trim();
 
 test("the filter panel narrows the stand-in's catalogue", { skip: !existsSync(catalogServer) && "catalog-server not built" }, async () => {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
@@ -70,7 +73,20 @@ test("the filter panel narrows the stand-in's catalogue", { skip: !existsSync(ca
   const models = await page.getByRole("combobox", { name: "Modelo" }).locator("option").allTextContents();
   assert.ok(models.length > 1);
   await page.getByRole("combobox", { name: "Modelo" }).selectOption(models[1]);
-  assert.ok((await count(page)) <= byMaker);
+  const byModel = await count(page, "the model's count");
+  assert.ok(byModel > 0 && byModel < byMaker, `model ${models[1]} kept ${byModel} of the maker's ${byMaker}`);
+  // Every product listed has an application of that maker and model.
+  const catalogue = JSON.parse(readFileSync(join(outDir, "catalog", "products.json"), "utf8")).products;
+  const byId = new Map(catalogue.map((product) => [String(product.id), product]));
+  const listed = await page.locator("[data-product-id]").evaluateAll((rows) => rows.map((row) => row.getAttribute("data-product-id")));
+  assert.ok(listed.length > 0);
+  for (const id of listed) {
+    const applications = byId.get(id)?.produtos_aplicacoes ?? [];
+    assert.ok(
+      applications.some((a) => fold(a?.montadora) === fold(makers[1]) && fold(a?.modelo) === fold(models[1])),
+      `product ${id} has no application ${makers[1]} ${models[1]}`,
+    );
+  }
 
   // Top-bar search: submitted text narrows further and lands in the recent list.
   await page.getByLabel("Busca").fill("filtro");

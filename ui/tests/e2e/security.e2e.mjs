@@ -1,12 +1,12 @@
 // A web page the main view navigates to (a link without target in a product description)
 // gets nothing of the host: no bridge token, no command answers, no local files through the
 // asset protocol. The app's own page, probed the same way, gets all three.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { launchProgram, makeSandbox, removeSandbox, waitForPage, waitFor, freePort } from "./lib/harness.mjs";
+import { withProgram, waitFor } from "./lib/harness.mjs";
 
 // A 2x1 PNG, standing in for a cached product picture.
 const picturePng = Buffer.from(
@@ -14,40 +14,9 @@ const picturePng = Buffer.from(
   "base64",
 );
 
-let app;
-let sandbox;
-let server;
-let foreignPage;
-let pictureUrl;
-
-before(async () => {
-  sandbox = makeSandbox("security");
-  const picture = join(sandbox.localAppData, "com.zelvonet.desktop", "products", "1", "2", "main.png");
-  mkdirSync(join(picture, ".."), { recursive: true });
-  writeFileSync(picture, picturePng);
-  pictureUrl = "asset://localhost/" + encodeURIComponent(picture);
-
-  const port = await freePort();
-  foreignPage = `http://127.0.0.1:${port}/outside.html`;
-  server = createServer((req, res) => {
-    res.setHeader("Content-Type", "text/html; charset=utf-8");
-    res.end("<!doctype html><title>outside</title><p>a page of another origin</p>");
-  });
-  await new Promise((done) => server.listen(port, "127.0.0.1", done));
-
-  app = await launchProgram({ sandbox });
-  await waitForPage(app.driver);
-});
-
-after(async () => {
-  await app?.stop();
-  server?.close();
-  if (sandbox) removeSandbox(sandbox);
-});
-
 // What the current document can reach: the token, a command with and without it, the picture
 // as an image and through fetch.
-function probe(driver) {
+function probe(driver, pictureUrl) {
   return driver.executeAsyncScript(
     `const [pictureUrl, done] = arguments;
      const ipc = window.__ZELVO_IPC__;
@@ -67,38 +36,56 @@ function probe(driver) {
   );
 }
 
-test("the app's own page has the token, its answers and its pictures", async () => {
-  const seen = await probe(app.driver);
-  assert.equal(seen.hasToken, true);
-  assert.equal(seen.withToken, "200:0.3.13");
-  assert.ok(!seen.bare.includes("0.3.13"), `a call without the token was answered: ${seen.bare}`);
-  assert.equal(seen.image, "loaded 2x1");
-  assert.equal(seen.fetched, `200:${picturePng.length}`);
-});
-
-test("a web page the main view navigates to finds no token, no answer and no local file", async () => {
-  const { driver } = app;
+test("the app's own page keeps the token, its answers and its pictures; a web page it is led to gets none", async (t) => {
+  const server = createServer((req, res) => {
+    res.setHeader("Content-Type", "text/html; charset=utf-8");
+    res.end("<!doctype html><title>outside</title><p>a page of another origin</p>");
+  });
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  const foreignPage = `http://127.0.0.1:${server.address().port}/outside.html`;
+  let pictureUrl;
   try {
-    // The way a product description leads there: a plain link, no target.
-    await driver.executeScript(
-      `const a = document.createElement("a");
-       a.id = "leave"; a.href = arguments[0]; a.textContent = "leave";
-       document.body.appendChild(a);`,
-      foreignPage,
-    );
-    await driver.findElement({ id: "leave" }).click();
-    await waitFor(async () => (await driver.getCurrentUrl()) === foreignPage, "navigation to the web page");
-    await waitFor(() => driver.executeScript("return document.readyState === 'complete'"), "the web page to load");
+    await withProgram(
+      t,
+      {
+        standIn: false,
+        prepare(world) {
+          const picture = join(world.localAppData, "com.zelvonet.desktop", "products", "1", "2", "main.png");
+          mkdirSync(join(picture, ".."), { recursive: true });
+          writeFileSync(picture, picturePng);
+          pictureUrl = "asset://localhost/" + encodeURIComponent(picture);
+        },
+      },
+      async (app) => {
+        const { driver } = app;
+        const own = await probe(driver, pictureUrl);
+        assert.equal(own.hasToken, true);
+        assert.equal(own.withToken, "200:0.3.13");
+        assert.ok(!own.bare.includes("0.3.13"), `a call without the token was answered: ${own.bare}`);
+        assert.equal(own.image, "loaded 2x1");
+        assert.equal(own.fetched, `200:${picturePng.length}`);
 
-    const seen = await probe(driver);
-    assert.equal(seen.origin, new URL(foreignPage).origin);
-    assert.equal(seen.hasToken, false, "the bridge token was injected into a foreign document");
-    for (const answer of [seen.bare, seen.withToken])
-      assert.ok(!answer.includes("0.3.13"), `a command answered the web page: ${answer}`);
-    assert.equal(seen.image, "refused", "the web page loaded a local file as an image");
-    assert.ok(!seen.fetched.startsWith("200"), `the web page fetched a local file: ${seen.fetched}`);
+        // The way a product description leads there: a plain link, no target.
+        await driver.executeScript(
+          `const a = document.createElement("a");
+           a.id = "leave"; a.href = arguments[0]; a.textContent = "leave";
+           document.body.appendChild(a);`,
+          foreignPage,
+        );
+        await driver.findElement({ id: "leave" }).click();
+        await waitFor(async () => (await driver.getCurrentUrl()) === foreignPage, "navigation to the web page");
+        await waitFor(() => driver.executeScript("return document.readyState === 'complete'"), "the web page to load");
+
+        const seen = await probe(driver, pictureUrl);
+        assert.equal(seen.origin, new URL(foreignPage).origin);
+        assert.equal(seen.hasToken, false, "the bridge token was injected into a foreign document");
+        for (const answer of [seen.bare, seen.withToken])
+          assert.ok(!answer.includes("0.3.13"), `a command answered the web page: ${answer}`);
+        assert.equal(seen.image, "refused", "the web page loaded a local file as an image");
+        assert.ok(!seen.fetched.startsWith("200"), `the web page fetched a local file: ${seen.fetched}`);
+      },
+    );
   } finally {
-    await driver.get("app://localhost/");
-    await waitForPage(driver);
+    server.close();
   }
 });

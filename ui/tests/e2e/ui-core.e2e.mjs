@@ -7,118 +7,74 @@ import { createServer } from "node:http";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
-import { Origin } from "selenium-webdriver";
-import {
-  installProgram,
-  invokeInPage,
-  launchProgram,
-  makeSandbox,
-  removeSandbox,
-  repoRoot,
-  saveScreenshot,
-  topLevelWindowTitles,
-  waitFor,
-  waitForPage,
-} from "./lib/harness.mjs";
+import { repoRoot, saveScreenshot, topLevelWindowTitles, waitFor, waitForApp, withProgram, writeSidecar } from "./lib/harness.mjs";
 
 const PROFILE = { slug: "acme-e2e", displayName: "Acme Peças E2E" };
 const NOT_FOUND = "Perfil de instalação não encontrado. Reinstale o aplicativo pelo instalador da sua empresa.";
 
-async function rootRendered(driver) {
-  await waitFor(
-    () => driver.executeScript("return (document.getElementById('root')?.childElementCount ?? 0) > 0"),
-    "the application root to render",
-  );
-}
+// Blanks around both members: the program must use and store the trimmed pair.
+const installed = { prepare: (world) => writeSidecar(world, { slug: `  ${PROFILE.slug} `, displayName: ` ${PROFILE.displayName}  ` }) };
 
 describe("installed with a profile beside the program", () => {
-  let app;
-  let sandbox;
+  test("the window takes the company's display name and the profile is stored trimmed", (t) =>
+    withProgram(t, installed, async (app) => {
+      await waitFor(() => topLevelWindowTitles().includes(PROFILE.displayName), "the display name as window title");
+      assert.deepEqual(await app.invoke("get_app_cache", { key: "install_profile" }), { ok: true, value: JSON.stringify(PROFILE) });
+      await saveScreenshot(app.driver, "ui-core-started");
+    }));
 
-  before(async () => {
-    sandbox = makeSandbox("ui-core");
-    installProgram(sandbox);
-    // Blanks around both members: the program must use and store the trimmed pair.
-    writeFileSync(
-      join(sandbox.installDir, "company-profile.json"),
-      JSON.stringify({ slug: `  ${PROFILE.slug} `, displayName: ` ${PROFILE.displayName}  ` }),
-    );
-    app = await launchProgram({ sandbox, program: sandbox.program });
-    await waitForPage(app.driver);
-  });
+  test("switching language changes texts, the page language and the stored choice", (t) =>
+    withProgram(t, installed, async ({ driver }) => {
+      const label = () => driver.executeScript("return document.querySelector('[role=group]')?.getAttribute('aria-label')");
+      assert.equal(await label(), "Tamanho da fonte");
+      for (const [code, lang, text] of [
+        ["en", "en", "Font size"],
+        ["es", "es", "Tamaño de la fuente"],
+      ]) {
+        await driver.findElement({ css: `[data-locale="${code}"]` }).click();
+        await waitFor(async () => (await label()) === text, `the ${code} texts`);
+        assert.equal(await driver.executeScript("return document.documentElement.lang"), lang);
+        assert.equal(await driver.executeScript("return localStorage.getItem('zelvo-desktop-locale')"), code);
+        const pressed = await driver.findElement({ css: `[data-locale="${code}"]` }).getAttribute("aria-pressed");
+        assert.equal(pressed, "true");
+      }
+      // The choice outlives a reload.
+      await driver.navigate().refresh();
+      assert.equal(await waitForApp(driver), "ready");
+      assert.equal(await label(), "Tamaño de la fuente");
+    }));
 
-  after(async () => {
-    await app?.stop();
-    if (sandbox) removeSandbox(sandbox);
-  });
+  test("switching theme repaints the page with the dark palette and back", (t) =>
+    withProgram(t, installed, async ({ driver }) => {
+      const colours = () =>
+        driver.executeScript(`const root = getComputedStyle(document.documentElement);
+          return [document.documentElement.classList.contains("dark"), root.getPropertyValue("--color-page").trim(),
+                  getComputedStyle(document.body).backgroundColor, localStorage.getItem("zelvo-desktop-theme")];`);
+      const [darkBefore] = await colours();
+      assert.equal(darkBefore, false);
+      await driver.findElement({ css: "[data-theme-toggle]" }).click();
+      await waitFor(async () => (await colours())[0] === true, "the dark theme");
+      assert.deepEqual((await colours()).slice(1), ["#161616", "rgb(22, 22, 22)", "dark"]);
+      await saveScreenshot(driver, "ui-core-dark");
+      await driver.findElement({ css: "[data-theme-toggle]" }).click();
+      await waitFor(async () => (await colours())[0] === false, "the light theme");
+      assert.deepEqual((await colours()).slice(1), ["#f5f5f5", "rgb(245, 245, 245)", "light"]);
+    }));
 
-  test("the window takes the company's display name and the profile is stored trimmed", async () => {
-    const { driver } = app;
-    await rootRendered(driver);
-    await waitFor(async () => (await topLevelWindowTitles()).includes(PROFILE.displayName), "the display name as window title");
-    const stored = await invokeInPage(driver, "get_app_cache", { key: "install_profile" });
-    assert.deepEqual(stored, { ok: true, value: JSON.stringify(PROFILE) });
-    await saveScreenshot(driver, "ui-core-started");
-  });
+  test("the context menu never opens and Escape leaves the product page", (t) =>
+    withProgram(t, installed, async ({ driver }) => {
+      await driver.executeScript(`window.__menuCancelled = null;
+        window.addEventListener("contextmenu", (e) => { window.__menuCancelled = e.defaultPrevented; });`);
+      await driver.actions().contextClick(driver.findElement({ css: "#root" })).perform();
+      await waitFor(async () => (await driver.executeScript("return window.__menuCancelled")) === true, "the context menu to be cancelled");
 
-  test("switching language changes texts, the page language and the stored choice", async () => {
-    const { driver } = app;
-    await rootRendered(driver);
-    const label = () => driver.executeScript("return document.querySelector('[role=group]')?.getAttribute('aria-label')");
-    assert.equal(await label(), "Tamanho da fonte");
-    for (const [code, lang, text] of [
-      ["en", "en", "Font size"],
-      ["es", "es", "Tamaño de la fuente"],
-    ]) {
-      await driver.findElement({ css: `[data-locale="${code}"]` }).click();
-      await waitFor(async () => (await label()) === text, `the ${code} texts`);
-      assert.equal(await driver.executeScript("return document.documentElement.lang"), lang);
-      assert.equal(await driver.executeScript("return localStorage.getItem('zelvo-desktop-locale')"), code);
-      const pressed = await driver.findElement({ css: `[data-locale="${code}"]` }).getAttribute("aria-pressed");
-      assert.equal(pressed, "true");
-    }
-    // The choice outlives a reload.
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await rootRendered(driver);
-    assert.equal(await label(), "Tamaño de la fuente");
-    await driver.findElement({ css: '[data-locale="pt"]' }).click();
-    await waitFor(async () => (await label()) === "Tamanho da fonte", "Portuguese again");
-  });
-
-  test("switching theme repaints the page with the dark palette and back", async () => {
-    const { driver } = app;
-    await rootRendered(driver);
-    const colours = () =>
-      driver.executeScript(`const root = getComputedStyle(document.documentElement);
-        return [document.documentElement.classList.contains("dark"), root.getPropertyValue("--color-page").trim(),
-                getComputedStyle(document.body).backgroundColor, localStorage.getItem("zelvo-desktop-theme")];`);
-    const [darkBefore] = await colours();
-    assert.equal(darkBefore, false);
-    await driver.findElement({ css: "[data-theme-toggle]" }).click();
-    await waitFor(async () => (await colours())[0] === true, "the dark theme");
-    assert.deepEqual((await colours()).slice(1), ["#161616", "rgb(22, 22, 22)", "dark"]);
-    await saveScreenshot(driver, "ui-core-dark");
-    await driver.findElement({ css: "[data-theme-toggle]" }).click();
-    await waitFor(async () => (await colours())[0] === false, "the light theme");
-    assert.deepEqual((await colours()).slice(1), ["#f5f5f5", "rgb(245, 245, 245)", "light"]);
-  });
-
-  test("the context menu never opens and Escape leaves the product page", async () => {
-    const { driver } = app;
-    await rootRendered(driver);
-    await driver.executeScript(`window.__menuCancelled = null;
-      window.addEventListener("contextmenu", (e) => { window.__menuCancelled = e.defaultPrevented; });`);
-    await driver.actions().contextClick(driver.findElement({ css: "#root" })).perform();
-    await waitFor(async () => (await driver.executeScript("return window.__menuCancelled")) === true, "the context menu to be cancelled");
-
-    await driver.get("app://localhost/produto/5");
-    await waitForPage(driver);
-    await rootRendered(driver);
-    await driver.actions().move({ origin: Origin.VIEWPORT, x: 5, y: 300 }).click().perform();
-    await driver.actions().sendKeys("\uE00C").perform();
-    await waitFor(async () => (await driver.getCurrentUrl()) === "app://localhost/", "Escape to lead home");
-  });
+      await driver.get("app://localhost/produto/5");
+      assert.equal(await waitForApp(driver), "ready");
+      // Keys go to the document itself, whatever the screen shows where a click would land.
+      await driver.executeScript("document.activeElement?.blur(); window.focus();");
+      await driver.actions().sendKeys("\uE00C").perform();
+      await waitFor(async () => (await driver.getCurrentUrl()) === "app://localhost/", "Escape to lead home");
+    }));
 });
 
 /** Serves a page folder over HTTP, index.html for every path without an extension. */
@@ -139,8 +95,6 @@ async function servePage(root) {
 }
 
 describe("a build without a default profile, installed without one", () => {
-  let app;
-  let sandbox;
   let page;
   let pageDir;
 
@@ -157,29 +111,21 @@ describe("a build without a default profile, installed without one", () => {
       stdio: "inherit",
     });
     page = await servePage(join(pageDir, "dist"));
-    sandbox = makeSandbox("ui-core-noprofile");
-    installProgram(sandbox);
-    app = await launchProgram({ sandbox, program: sandbox.program, env: { ZELVO_DEV_URL: page.url } });
-    await waitForPage(app.driver);
   });
 
   after(async () => {
-    await app?.stop();
     await page?.close();
-    if (sandbox) removeSandbox(sandbox);
     if (pageDir) rmSync(pageDir, { recursive: true, force: true });
   });
 
-  test("start-up ends on the failure page with the not-found message", async () => {
-    const { driver } = app;
-    const failure = () =>
-      driver.executeScript(`const block = document.body.firstElementChild;
-        return block && document.body.childElementCount === 1 && block.id !== "root"
-          ? [block.textContent, getComputedStyle(block).color] : null;`);
-    const shown = await waitFor(failure, "the failure page");
-    assert.deepEqual(shown, [NOT_FOUND, "rgb(185, 28, 28)"]);
-    // Let the replaced body paint before the picture is taken.
-    await driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
-    await saveScreenshot(driver, "ui-core-no-profile");
-  });
+  test("start-up ends on the failure page with the not-found message", (t) =>
+    withProgram(t, { env: { ZELVO_DEV_URL: page.url }, ready: false }, async ({ driver }) => {
+      assert.equal(await waitForApp(driver), "failed");
+      const shown = await driver.executeScript(`const block = document.body.firstElementChild;
+        return document.body.childElementCount === 1 && block.id !== "root" ? [block.textContent, getComputedStyle(block).color] : null;`);
+      assert.deepEqual(shown, [NOT_FOUND, "rgb(185, 28, 28)"]);
+      // Let the replaced body paint before the picture is taken.
+      await driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
+      await saveScreenshot(driver, "ui-core-no-profile");
+    }));
 });

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -287,21 +288,65 @@ void refresh_desktop_launchers(ShortcutRefresh const& request, std::vector<fs::p
     }
 }
 
+namespace {
+
+// Refreshes started and not yet ended.
+struct RunningRefreshes {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count { 0 };
+
+    void start()
+    {
+        std::lock_guard lock(mutex);
+        ++count;
+    }
+    void end()
+    {
+        {
+            std::lock_guard lock(mutex);
+            --count;
+        }
+        ended.notify_all();
+    }
+};
+
+RunningRefreshes& running_refreshes()
+{
+    static RunningRefreshes running;
+    return running;
+}
+
+} // namespace
+
 void start_shortcut_refresh(ShortcutRefresh request)
 {
+    auto& running = running_refreshes();
+    running.start();
     try {
-        std::thread([request = std::move(request)] {
-            // Two refreshes in a row must not rename the same launcher at once.
-            static std::mutex one_at_a_time;
-            std::lock_guard lock(one_at_a_time);
-            try {
-                refresh_desktop_launchers(request, desktop_launcher_roots());
-            } catch (...) {
+        std::thread([request = std::move(request), &running] {
+            {
+                // Two refreshes in a row must not rename the same launcher at once.
+                static std::mutex one_at_a_time;
+                std::lock_guard lock(one_at_a_time);
+                try {
+                    refresh_desktop_launchers(request, desktop_launcher_roots());
+                } catch (...) {
+                }
             }
+            running.end();
         }).detach();
     } catch (...) {
         // No thread, no refresh: the shortcuts keep what they had.
+        running.end();
     }
+}
+
+void wait_for_shortcut_refreshes()
+{
+    auto& running = running_refreshes();
+    std::unique_lock lock(running.mutex);
+    running.ended.wait(lock, [&] { return running.count == 0; });
 }
 
 } // namespace zelvo::platform

@@ -4,7 +4,7 @@ import { createServer } from "node:http";
 import { readFile, stat } from "node:fs/promises";
 import { extname, join, normalize, resolve } from "node:path";
 import { chromium } from "playwright-core";
-import { buildDir } from "./harness.mjs";
+import { buildDir } from "./common.mjs";
 
 const MIME = {
   ".html": "text/html; charset=utf-8",
