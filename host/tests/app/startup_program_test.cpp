@@ -4,6 +4,7 @@
 
 #include "support/test_folder.h"
 #include "common/identity.h"
+#include "app/build_settings.h"
 #include "app/window_state.h"
 #include "platform/known_folders.h"
 
@@ -216,37 +217,30 @@ TEST_F(StartupProgramTest, SidecarChoosesTheCompanyStore)
     EXPECT_EQ(sql_text(m_roaming / "com.zelvonet.other" / "zelvo.db", "SELECT value FROM app_cache"), "not used");
 }
 
-TEST_F(StartupProgramTest, SingleLegacyFolderIsUsedAndItsPlainValuesSealed)
+// This build carries a default profile, so without a sidecar its company's store opens from the
+// first start, as the page will write that profile beside the program; legacy folders, one or
+// several, are left alone (their discovery without a default is covered by the records tests).
+TEST_F(StartupProgramTest, WithoutSidecarTheBuildDefaultComesBeforeLegacyFolders)
 {
-    create_legacy_store(m_roaming / "com.zelvonet.acme", "{\"plain\":true}");
-
-    ASSERT_TRUE(ran_until_stopped(run_program()));
-    EXPECT_EQ(read_file(m_install / "company-slug.txt"), std::string("acme"));
-    EXPECT_EQ(read_file(m_install / "company-display-name.txt"), std::string("acme"));
-    EXPECT_FALSE(fs::exists(m_roaming / "com.zelvonet.desktop" / "zelvo.db"));
-    // Sealed under a key from the real Secret Service.
-    auto value = sql_text(m_roaming / "com.zelvonet.acme" / "zelvo.db", "SELECT value FROM app_cache WHERE key = 'legacy'");
-    ASSERT_TRUE(value);
-    EXPECT_TRUE(value->starts_with("v1:")) << *value;
-    EXPECT_NE(sql_text(m_roaming / "com.zelvonet.acme" / "zelvo.db", "SELECT updated_at FROM app_cache"), "2020-01-01 00:00:00");
-}
-
-TEST_F(StartupProgramTest, TwoLegacyFoldersOrNoneUseTheIdentifierFolder)
-{
-    for (bool with_two : { false, true }) {
-        if (with_two) {
+    std::string const slug = settings::kDefaultProfileSlug;
+    ASSERT_FALSE(slug.empty());
+    for (int legacy_folders : { 0, 1, 2 }) {
+        if (legacy_folders == 1)
             create_legacy_store(m_roaming / "com.zelvonet.acme", "a");
+        if (legacy_folders == 2)
             create_legacy_store(m_roaming / "com.zelvonet.beta", "b");
-            fs::remove(record_file());
-        }
-        ASSERT_TRUE(ran_until_stopped(run_program())) << with_two;
-        EXPECT_TRUE(fs::is_regular_file(m_roaming / "com.zelvonet.desktop" / "zelvo.db")) << with_two;
-        EXPECT_FALSE(fs::exists(m_install / "company-slug.txt")) << with_two;
-        EXPECT_FALSE(fs::exists(m_install / "company-display-name.txt")) << with_two;
-        EXPECT_TRUE(fs::exists(record_file())) << with_two;
+        fs::remove(record_file());
+        ASSERT_TRUE(ran_until_stopped(run_program())) << legacy_folders;
+        EXPECT_TRUE(fs::is_regular_file(m_roaming / ("com.zelvonet." + slug) / "zelvo.db")) << legacy_folders;
+        EXPECT_FALSE(fs::exists(m_roaming / "com.zelvonet.desktop" / "zelvo.db")) << legacy_folders;
+        EXPECT_EQ(read_file(m_install / "company-slug.txt"), slug) << legacy_folders;
+        EXPECT_EQ(read_file(m_install / "company-display-name.txt"), std::string(settings::kDefaultProfileDisplayName))
+            << legacy_folders;
+        EXPECT_TRUE(fs::exists(record_file())) << legacy_folders;
     }
-    // Neither company's store was opened, so their plain values stay plain.
+    // Neither legacy store was opened, so their plain values stay plain.
     EXPECT_EQ(sql_text(m_roaming / "com.zelvonet.acme" / "zelvo.db", "SELECT value FROM app_cache"), "a");
+    EXPECT_EQ(sql_text(m_roaming / "com.zelvonet.beta" / "zelvo.db", "SELECT value FROM app_cache"), "b");
 }
 
 TEST_F(StartupProgramTest, FailuresEndStartUpWithTheirText)

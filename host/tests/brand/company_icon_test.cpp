@@ -111,7 +111,7 @@ TEST(ImageDecoding, SizesUpToTheLimitAreTakenLargerOnesRefusedBeforeDecoding)
 {
     // 8192 × 16384 pixels of four bytes are exactly the limit. The files hold no pixels, so
     // one within the limit gets as far as the decoder's own complaint, and nothing is allocated.
-    static_assert(8192ull * 16384 * 4 == cache::kMaxDecodedBytes);
+    static_assert(8192ull * 16384 * 4 == brand::kMaxDecodedBytes);
     struct Case {
         std::uint32_t width, height;
         bool refused_for_size;
@@ -123,7 +123,7 @@ TEST(ImageDecoding, SizesUpToTheLimitAreTakenLargerOnesRefusedBeforeDecoding)
         { 16385, 8192, true },
     };
     for (auto const& c : cases) {
-        auto decoded = cache::decode_image(png_header_only(c.width, c.height), cache::ImageFormat::Png);
+        auto decoded = brand::decode_image(png_header_only(c.width, c.height), brand::ImageFormat::Png);
         ASSERT_FALSE(decoded) << c.width << "x" << c.height;
         EXPECT_EQ(decoded.message() == "image too large", c.refused_for_size) << c.width << "x" << c.height << ": " << decoded.message();
     }
