@@ -283,6 +283,7 @@ TEST(Dispatch, RealRelayWithoutTimeOrWithZeroSeconds)
     auto cut = call(args);
     EXPECT_EQ(cut.kind, Reply::Kind::Failure);
     EXPECT_NE(cut.body.find("timed out"), std::string::npos) << cut.body;
+}
 
 // --- background lanes ---------------------------------------------------------------------
 // The picture sync keeps eight downloads running; a server that never answers holds each
