@@ -7,7 +7,7 @@ import { createServer } from "node:http";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
-import { repoRoot, saveScreenshot, topLevelWindowTitles, waitFor, waitForApp, withProgram, writeSidecar } from "./lib/harness.mjs";
+import { buildDir, repoRoot, saveScreenshot, topLevelWindowTitles, waitFor, waitForApp, withProgram, writeSidecar } from "./lib/harness.mjs";
 
 const PROFILE = { slug: "acme-e2e", displayName: "Acme Peças E2E" };
 const NOT_FOUND = "Perfil de instalação não encontrado. Reinstale o aplicativo pelo instalador da sua empresa.";
@@ -94,7 +94,17 @@ async function servePage(root) {
   return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
 }
 
-describe("a build without a default profile, installed without one", () => {
+// Only a development build loads its page from another server (ZELVO_DEV_URL); the embedded
+// page carries the build's default profile, so a release build cannot show this path.
+const developmentBuild = (() => {
+  try {
+    return /^ZELVO_DEV_BUILD:BOOL=(ON|TRUE|1)$/m.test(readFileSync(join(buildDir, "CMakeCache.txt"), "utf8"));
+  } catch {
+    return false;
+  }
+})();
+
+describe("a build without a default profile, installed without one", { skip: !developmentBuild && "needs a development build (-DZELVO_DEV_BUILD=ON)" }, () => {
   let page;
   let pageDir;
 

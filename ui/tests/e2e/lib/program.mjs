@@ -61,10 +61,11 @@ function describeStatus(status) {
 function writeLauncher(world) {
   const launcher = join(world.root, "launch-program.sh");
   world.exitStatusFile = join(world.root, "exit-status");
+  world.programLog = join(world.root, "program.log");
   writeFileSync(
     launcher,
     `#!/bin/sh
-"${world.program}" "$@" &
+"${world.program}" "$@" 2>>"${world.programLog}" &
 child=$!
 trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP
 while :; do
@@ -77,6 +78,11 @@ exit "$status"
     { mode: 0o755 },
   );
   return launcher;
+}
+
+/** What the program wrote to its error output, every start in this world. */
+export function programLog(world) {
+  return world.programLog && existsSync(world.programLog) ? readFileSync(world.programLog, "utf8") : "";
 }
 
 /** How each start of the program in this world ended, oldest first. */
@@ -168,7 +174,8 @@ export async function launchProgram(world, { standIn, env = {}, args = [] } = {}
       if (last === undefined) problems.push("the program's exit status was never recorded");
       else if (expectStatus !== null && last !== expectStatus)
         problems.push(`the program ended with exit status ${describeStatus(last)}, expected ${expectStatus}`);
-      if (problems.length) throw new Error(`${problems.join("; ")}\n--- driver log ---\n${driverProcess.log.slice(-4000)}`);
+      if (problems.length)
+        throw new Error(`${problems.join("; ")}\n--- program's error output ---\n${programLog(world).slice(-4000)}\n--- driver log ---\n${driverProcess.log.slice(-4000)}`);
     },
   };
   return session;
@@ -288,6 +295,7 @@ async function saveArtefacts(name, app, error) {
       writeFileSync(join(dir, "console-errors.json"), JSON.stringify(await session.driver.executeScript("return window.__e2eErrors ?? []"), null, 2)),
     );
     writeFileSync(join(dir, "driver.log"), session.driverLog());
+    writeFileSync(join(dir, "program.log"), programLog(session.world));
   }
   await attempt("screen", () => run("import", ["-window", "root", join(dir, "screen.png")]));
   if (app?.standIn?.running) await attempt("stand-in log", async () => writeFileSync(join(dir, "stand-in-requests.json"), JSON.stringify(await app.standIn.requests(), null, 2)));
