@@ -150,9 +150,10 @@ std::string link_interception_script()
       if (!url) return;
       if (!/^(https?:\/\/|mailto:|tel:)/.test(url)) return;
       if (node.target !== '_blank') return;
-      event.preventDefault();
+      // Only the app's own page holds the bridge; elsewhere the click is left alone.
       var ipc = window.__ZELVO_IPC__;
       if (!ipc) return;
+      event.preventDefault();
       fetch(ipc.endpoint + encodeURIComponent('plugin:opener|open_url'), {
         method: 'POST',
         headers: { 'X-Zelvo-Ipc': ipc.token, 'Content-Type': 'application/json' },

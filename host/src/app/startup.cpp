@@ -19,6 +19,7 @@
 #include "records/install_records.h"
 #include "store/app_cache_store.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +34,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kConfigurationStackBytes = 8 * 1024 * 1024;
-constexpr std::size_t kBackgroundThreads = 8;
+constexpr std::size_t kRelayThreads = 4;
+constexpr std::size_t kDownloadThreads = 8; // the picture sync runs eight downloads at once
 
 struct LaunchOptions {
     bool automation { false };
@@ -136,10 +138,12 @@ int run_program(int argc, char** argv)
     AppServices services;
     bridge::CommandTable table;
     register_all_commands(table, services);
-    bridge::WorkerPool pool(kBackgroundThreads);
+    bridge::BackgroundLanes lanes(kRelayThreads, kDownloadThreads);
     std::optional<bridge::Dispatcher> dispatcher;
     std::optional<AppSchemeHandler> scheme_handler;
-    platform::DesktopShell* shell_pointer = nullptr;
+    // Set once the shell exists; workers read it to post their replies. The lanes are stopped
+    // before the shell goes, so no worker ever sees a destroyed shell.
+    std::atomic<platform::DesktopShell*> shell_pointer { nullptr };
 
     // 2. Configuration, built on its own thread with a large stack.
     std::optional<platform::ShellOptions> options;
@@ -164,14 +168,20 @@ int run_program(int argc, char** argv)
             o.start_url = std::string(kAppOrigin) + "/";
 
             auto token = make_launch_token();
-            o.top_frame_scripts = { bridge_bootstrap_script(token), link_interception_script() };
+            // The token only ever enters the app's own documents; a web page the view is led to
+            // (a link without target) gets the link handling alone.
+            std::string const app_documents = std::string(kAppOrigin) + "/*";
+            o.top_frame_scripts = {
+                { bridge_bootstrap_script(token), { app_documents } },
+                { link_interception_script(), {} },
+            };
             if (launch.automation_settings_script)
-                o.top_frame_scripts.push_back(*launch.automation_settings_script);
+                o.top_frame_scripts.push_back({ *launch.automation_settings_script, { app_documents } });
 
             auto scopes = std::make_shared<AssetScopes>(AssetScopes::for_this_program());
-            dispatcher.emplace(table, pool, [&shell_pointer](std::function<void()> task) {
-                if (shell_pointer)
-                    shell_pointer->post_to_main(std::move(task));
+            dispatcher.emplace(table, lanes, [&shell_pointer](std::function<void()> task) {
+                if (auto* shell = shell_pointer.load())
+                    shell->post_to_main(std::move(task));
             });
             scheme_handler.emplace(*dispatcher, token, [dev_url](platform::SchemeRequest const& request) -> std::optional<platform::SchemeResponse> {
                 if (!dev_url.empty())
@@ -207,6 +217,18 @@ int run_program(int argc, char** argv)
     }
     auto shell = std::move(created.value());
     shell_pointer = shell.get();
+    // On every way out, before the shell is destroyed: cancel running transfers, drop queued
+    // ones and wait for the workers, so none posts to a dead shell and the process ends when
+    // the window closes, not when the last download gives up.
+    struct StopLanesFirst {
+        bridge::BackgroundLanes& lanes;
+        std::atomic<platform::DesktopShell*>& shell;
+        ~StopLanesFirst()
+        {
+            lanes.stop();
+            shell = nullptr;
+        }
+    } stop_lanes_first { lanes, shell_pointer };
     services.shell = shell.get();
     services.main_window = &shell->main_window();
     if (shell_services.window_state_file) {
@@ -225,9 +247,7 @@ int run_program(int argc, char** argv)
         if (shell_services.window_state_file)
             (void)write_window_state(*shell_services.window_state_file, kMainWindowLabel, window->geometry());
     });
-    int code = shell->run();
-    shell_pointer = nullptr;
-    return code;
+    return shell->run();
 }
 
 } // namespace zelvo::app

@@ -38,9 +38,10 @@ std::optional<std::int64_t> as_integer(Json const& value)
 
 } // namespace
 
-Args::Args(std::string command, Json object)
+Args::Args(std::string command, Json object, std::stop_token stop)
     : m_command(std::move(command))
     , m_object(std::move(object))
+    , m_stop(std::move(stop))
 {
 }
 

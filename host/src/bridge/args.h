@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,9 +21,11 @@ using TextMap = std::vector<std::pair<std::string, std::string>>;
 
 class Args {
 public:
-    Args(std::string command, Json object);
+    // `stop` is set when the command's lane shuts down; long transfers watch it.
+    Args(std::string command, Json object, std::stop_token stop = {});
 
     std::string const& command() const { return m_command; }
+    std::stop_token const& stop_token() const { return m_stop; }
     Json const& raw() const { return m_object; }
 
     Result<std::string> text(std::string_view member) const;
@@ -43,6 +46,7 @@ private:
 
     std::string m_command;
     Json m_object;
+    std::stop_token m_stop;
 };
 
 } // namespace zelvo::bridge

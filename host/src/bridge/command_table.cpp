@@ -54,9 +54,9 @@ Reply make_reply(Result<Json> result)
     return Reply { Reply::Kind::Json, value.dump(-1, ' ', false, Json::error_handler_t::replace) };
 }
 
-Dispatcher::Dispatcher(CommandTable const& table, WorkerPool& pool, PostToMain post_to_main)
+Dispatcher::Dispatcher(CommandTable const& table, BackgroundLanes& lanes, PostToMain post_to_main)
     : m_table(table)
-    , m_pool(pool)
+    , m_lanes(lanes)
     , m_post_to_main(std::move(post_to_main))
 {
 }
@@ -102,11 +102,13 @@ void Dispatcher::dispatch_object(std::string const& name, Json object, Done done
         return;
     }
 
-    auto args = std::make_shared<Args>(name, std::move(object));
+    auto object_held = std::make_shared<Json>(std::move(object));
     auto handler = command->handler;
     auto post = m_post_to_main;
-    m_pool.submit([args, handler = std::move(handler), post = std::move(post), done = std::move(done)]() mutable {
-        auto reply = std::make_shared<Reply>(make_reply(run_handler(handler, *args)));
+    auto& lane = command->runs_on == RunsOn::RelayLane ? m_lanes.relay() : m_lanes.downloads();
+    lane.submit([name, object_held, handler = std::move(handler), post = std::move(post), done = std::move(done)](std::stop_token stop) mutable {
+        Args args(name, std::move(*object_held), stop);
+        auto reply = std::make_shared<Reply>(make_reply(run_handler(handler, args)));
         post([reply, done = std::move(done)] { done(std::move(*reply)); });
     });
 }

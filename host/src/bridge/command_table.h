@@ -15,11 +15,12 @@
 
 namespace zelvo::bridge {
 
-class WorkerPool;
+class BackgroundLanes;
 
 enum class RunsOn {
     MainThread,
-    Background,
+    RelayLane,    // background: the HTTP relay
+    DownloadLane, // background: downloads into memory or the file cache
 };
 
 using Handler = std::function<Result<Json>(Args const&)>;
@@ -59,17 +60,18 @@ public:
     using PostToMain = std::function<void(std::function<void()>)>;
     using Done = std::function<void(Reply)>;
 
-    Dispatcher(CommandTable const& table, WorkerPool& pool, PostToMain post_to_main);
+    Dispatcher(CommandTable const& table, BackgroundLanes& lanes, PostToMain post_to_main);
 
     // Called on the main thread. Synchronous commands finish before this returns; asynchronous
-    // ones run on the pool and `done` is posted back to the main thread.
+    // ones run on their lane and `done` is posted back to the main thread. A job its lane drops
+    // or cancels on the way out answers as a failure, or not at all.
     void dispatch(std::string const& name, std::string_view body, Done done) const;
     // The same with the arguments already read into a JSON object.
     void dispatch_object(std::string const& name, Json object, Done done) const;
 
 private:
     CommandTable const& m_table;
-    WorkerPool& m_pool;
+    BackgroundLanes& m_lanes;
     PostToMain m_post_to_main;
 };
 

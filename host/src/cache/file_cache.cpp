@@ -61,11 +61,11 @@ Result<void> clear_asset_cache(fs::path const& root)
 }
 
 Result<std::string> download_cache_file(fs::path const& root, std::string const& url, std::string_view relative,
-    std::chrono::milliseconds time_limit)
+    std::chrono::milliseconds time_limit, std::stop_token stop)
 {
     // A refused path is known before any byte is fetched.
     (void)TRY(resolve_cache_path(root, relative));
-    auto bytes = TRY(net::download(url, time_limit));
+    auto bytes = TRY(net::download(url, time_limit, std::move(stop)));
     // Resolve again: the folders may have changed while the body arrived.
     auto target = TRY(resolve_cache_path(root, relative));
     TRY_VOID(write_file_replacing(target.path, bytes));

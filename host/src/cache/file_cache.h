@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,8 @@ Result<std::optional<std::string>> resolve_cache_file(std::filesystem::path cons
 Result<void> clear_asset_cache(std::filesystem::path const& root);
 
 // Downloads `url` and stores the body at `relative` once it has fully arrived with a 2xx
-// status; any failure leaves an older file there untouched.
+// status; any failure (a stop request too) leaves an older file there untouched.
 Result<std::string> download_cache_file(std::filesystem::path const& root, std::string const& url,
-    std::string_view relative, std::chrono::milliseconds time_limit);
+    std::string_view relative, std::chrono::milliseconds time_limit, std::stop_token stop = {});
 
 } // namespace zelvo::cache

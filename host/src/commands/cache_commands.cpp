@@ -43,11 +43,11 @@ void register_cache_commands(bridge::CommandTable& table, platform::UserFolders 
         return Json(nullptr);
     });
 
-    table.add("download_cache_file", RunsOn::Background, [folders](Args const& args) -> Result<Json> {
+    table.add("download_cache_file", RunsOn::DownloadLane, [folders](Args const& args) -> Result<Json> {
         auto url = TRY(args.text("url"));
         auto relative = TRY(args.text("relativePath"));
         auto root = TRY(cache::cache_root(folders.local_data()));
-        return Json(TRY(cache::download_cache_file(root, url, relative, net::kDownloadTimeLimit)));
+        return Json(TRY(cache::download_cache_file(root, url, relative, net::kDownloadTimeLimit, args.stop_token())));
     });
 }
 

@@ -39,8 +39,10 @@ void register_net_commands(bridge::CommandTable& table)
     using bridge::Args;
     using bridge::RunsOn;
 
-    table.add("http_request", RunsOn::Background, [](Args const& args) -> Result<Json> {
+    table.add("http_request", RunsOn::RelayLane, [](Args const& args) -> Result<Json> {
         auto request = TRY(read_http_request(args));
+        // Cancelled when the window closes.
+        request.stop = args.stop_token();
         auto response = TRY(net::perform(request));
         Json result = Json::object();
         result["status"] = response.status;
@@ -48,9 +50,9 @@ void register_net_commands(bridge::CommandTable& table)
         return result;
     });
 
-    table.add("download_remote_bytes", RunsOn::Background, [](Args const& args) -> Result<Json> {
+    table.add("download_remote_bytes", RunsOn::DownloadLane, [](Args const& args) -> Result<Json> {
         auto url = TRY(args.text("url"));
-        auto bytes = TRY(net::download(url));
+        auto bytes = TRY(net::download(url, net::kDownloadTimeLimit, args.stop_token()));
         Json array = Json::array();
         array.get_ref<Json::array_t&>().reserve(bytes.size());
         for (unsigned char byte : bytes)

@@ -2,6 +2,7 @@
 
 #include "common/identity.h"
 #include "platform/desktop_shell.h"
+#include "platform/process.h"
 
 #include <regex>
 

@@ -7,39 +7,58 @@ namespace zelvo {
 
 namespace {
 
-// Length of the valid UTF-8 sequence starting at `i`, or 0 when it is not valid
-// (overlong forms, surrogates and code points above U+10FFFF are invalid).
+struct Step {
+    std::size_t length; // bytes taken: a whole sequence, or the invalid unit to replace
+    bool valid;
+};
+
+// The UTF-8 unit starting at `i`, read as the WHATWG decoder reads it: a valid sequence, or
+// the longest start of one that breaks off (at least one byte), which counts as one error.
+// Overlong forms, surrogates and code points above U+10FFFF are invalid from their second byte.
+Step next_step(std::string_view s, std::size_t i)
+{
+    auto const b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80)
+        return { 1, true };
+    std::size_t needed = 0;
+    unsigned char lower = 0x80;
+    unsigned char upper = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        needed = 1;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        needed = 2;
+        if (b0 == 0xE0)
+            lower = 0xA0; // overlong
+        if (b0 == 0xED)
+            upper = 0x9F; // surrogate
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        needed = 3;
+        if (b0 == 0xF0)
+            lower = 0x90; // overlong
+        if (b0 == 0xF4)
+            upper = 0x8F; // above U+10FFFF
+    } else {
+        return { 1, false };
+    }
+    std::size_t taken = 1;
+    while (taken <= needed) {
+        if (i + taken >= s.size())
+            return { taken, false };
+        auto const b = static_cast<unsigned char>(s[i + taken]);
+        if (b < lower || b > upper)
+            return { taken, false };
+        lower = 0x80;
+        upper = 0xBF;
+        ++taken;
+    }
+    return { taken, true };
+}
+
+// Length of the valid UTF-8 sequence starting at `i`, or 0 when it is not valid.
 std::size_t valid_sequence_length(std::string_view s, std::size_t i)
 {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char b0 = byte(i);
-    std::size_t const left = s.size() - i;
-    if (b0 < 0x80)
-        return 1;
-    auto cont = [&](std::size_t k) { return k < s.size() && (byte(k) & 0xC0) == 0x80; };
-    if (b0 >= 0xC2 && b0 <= 0xDF)
-        return left >= 2 && cont(i + 1) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (left < 3 || !cont(i + 1) || !cont(i + 2))
-            return 0;
-        unsigned char b1 = byte(i + 1);
-        if (b0 == 0xE0 && b1 < 0xA0)
-            return 0; // overlong
-        if (b0 == 0xED && b1 >= 0xA0)
-            return 0; // surrogate
-        return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (left < 4 || !cont(i + 1) || !cont(i + 2) || !cont(i + 3))
-            return 0;
-        unsigned char b1 = byte(i + 1);
-        if (b0 == 0xF0 && b1 < 0x90)
-            return 0; // overlong
-        if (b0 == 0xF4 && b1 >= 0x90)
-            return 0; // above U+10FFFF
-        return 4;
-    }
-    return 0;
+    auto step = next_step(s, i);
+    return step.valid ? step.length : 0;
 }
 
 // Decodes the code point of a valid sequence.
@@ -133,17 +152,12 @@ std::string to_utf8_lossy(std::string_view bytes)
     out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        std::size_t length = valid_sequence_length(bytes, i);
-        if (length == 0) {
+        auto step = next_step(bytes, i);
+        if (step.valid)
+            out.append(bytes.substr(i, step.length));
+        else
             out += "\xEF\xBF\xBD";
-            // One replacement per maximal invalid prefix: skip the stray continuation bytes.
-            ++i;
-            while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80)
-                ++i;
-            continue;
-        }
-        out.append(bytes.substr(i, length));
-        i += length;
+        i += step.length;
     }
     return out;
 }

@@ -77,12 +77,13 @@ std::string download_status_message(long status)
     return "Falha ao baixar arquivo (" + std::to_string(status) + " " + std::string(reason_phrase(status)) + ")";
 }
 
-Result<std::string> download(std::string const& url, std::chrono::milliseconds time_limit)
+Result<std::string> download(std::string const& url, std::chrono::milliseconds time_limit, std::stop_token stop)
 {
     HttpRequest request;
     request.method = "GET";
     request.url = url;
     request.time_limit = time_limit;
+    request.stop = std::move(stop);
     auto response = TRY(perform(request));
     if (response.status < 200 || response.status > 299)
         return make_error(download_status_message(response.status));

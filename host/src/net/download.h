@@ -6,6 +6,7 @@
 #include "common/result.h"
 
 #include <chrono>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,8 @@ std::string download_status_message(long status);
 
 // GET `url` with no extra headers. A 2xx answer gives its body bytes; any other status fails
 // with download_status_message; a client failure (address, connection, TLS, the time limit,
-// which covers the body too) fails with the client's text.
-Result<std::string> download(std::string const& url, std::chrono::milliseconds time_limit = kDownloadTimeLimit);
+// which covers the body too) fails with the client's text. A stop request aborts the transfer.
+Result<std::string> download(std::string const& url, std::chrono::milliseconds time_limit = kDownloadTimeLimit,
+    std::stop_token stop = {});
 
 } // namespace zelvo::net

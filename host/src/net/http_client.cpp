@@ -81,6 +81,12 @@ size_t append_body(char* data, size_t size, size_t count, void* user)
     return size * count;
 }
 
+// Curl calls this about once a second while a transfer stalls, more often while data flows.
+int check_stop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<std::stop_token const*>(user)->stop_requested() ? 1 : 0;
+}
+
 Error curl_error(CURLcode code, char const* buffer)
 {
     if (buffer && buffer[0])
@@ -194,7 +200,17 @@ Result<HttpResponse> perform(HttpRequest const& request)
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
+    if (request.stop.stop_possible()) {
+        if (request.stop.stop_requested())
+            return make_error(kStoppedMessage);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, check_stop);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<std::stop_token*>(&request.stop));
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    }
+
     CURLcode code = curl_easy_perform(handle);
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        return make_error(kStoppedMessage);
     if (code != CURLE_OK)
         return curl_error(code, error_buffer);
 

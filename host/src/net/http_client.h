@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,8 @@ struct HttpRequest {
     std::optional<std::string> body;                           // sent as is, no Content-Type added
     // Limit of the whole exchange: connecting, sending, the response head and the body.
     std::chrono::milliseconds time_limit { std::chrono::seconds(30) };
+    // Once set, the transfer aborts at curl's next progress check (at most about a second).
+    std::stop_token stop;
 };
 
 struct HttpResponse {
@@ -32,6 +35,7 @@ struct HttpResponse {
 inline constexpr char const* kInvalidMethodMessage = "invalid HTTP method";
 inline constexpr char const* kInvalidHeaderNameMessage = "invalid HTTP header name";
 inline constexpr char const* kInvalidHeaderValueMessage = "invalid HTTP header value";
+inline constexpr char const* kStoppedMessage = "request cancelled: the program is closing";
 
 // A method token: one or more of the characters RFC 9110 allows in a token.
 bool is_method_token(std::string_view method);
@@ -41,6 +45,7 @@ bool is_header_value(std::string_view value);
 
 // Follows up to 10 redirects; sends no User-Agent and Accept "*/*" unless a header replaces it;
 // verifies TLS as standard; speaks only http and https. Any status is a response, not an error.
+// A stop request fails the call with kStoppedMessage.
 Result<HttpResponse> perform(HttpRequest const& request);
 
 // Timeout in whole seconds from the page, as a limit libcurl can take (0 times out at once).

@@ -17,7 +17,8 @@ class CredentialStore {
 public:
     virtual ~CredentialStore() = default;
 
-    // The secret, or nullopt when no such credential exists.
+    // The secret, or nullopt only when no such credential exists. A credential that exists but
+    // cannot be read (a locked keyring) is an error, never "absent".
     virtual Result<std::optional<std::string>> read(std::string_view target, std::string_view user) = 0;
 
     // Creates the credential or replaces its secret.

@@ -66,10 +66,17 @@ struct ShellCallbacks {
     std::function<SchemeResponse(std::string const& decoded_path)> asset_scheme;
 };
 
+// A script injected at document start into the top frame of the documents it is meant for.
+struct PageScript {
+    std::string source;
+    // Address patterns ("app://localhost/*") of those documents; empty: every document.
+    std::vector<std::string> only_in;
+};
+
 struct ShellOptions {
     WindowOptions window;
     std::string start_url;                 // "app://localhost/"
-    std::vector<std::string> top_frame_scripts; // injected at document start, top frame only
+    std::vector<PageScript> top_frame_scripts;
     bool automation { false };             // allow WebDriver to drive the window
     ShellCallbacks callbacks;
 };
@@ -81,6 +88,8 @@ public:
     virtual void set_title(std::string const& title) = 0;
     virtual Result<void> set_icon_from_file(std::filesystem::path const& path) = 0;
     virtual void show() = 0;
+    // What to remember: the current states, with the last size and position the window had
+    // in its normal state (not its maximized or full-screen size).
     virtual WindowGeometry geometry() const = 0;
     virtual void apply_geometry(WindowGeometry const& geometry) = 0;
 };
@@ -111,8 +120,5 @@ bool run_on_thread_with_stack(std::size_t stack_bytes, std::function<void()> tas
 
 // Opens an address in the user's default program (browser, mail, dialer).
 Result<void> open_in_default_program(std::string const& url);
-
-// Replaces the running process with a fresh start of the same executable and arguments.
-Result<void> restart_process();
 
 } // namespace zelvo::platform

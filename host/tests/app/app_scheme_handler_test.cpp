@@ -15,7 +15,7 @@ namespace {
 
 struct Harness {
     bridge::CommandTable table;
-    bridge::WorkerPool pool { 1 };
+    bridge::BackgroundLanes pool { 1, 1 };
     std::optional<bridge::Dispatcher> dispatcher;
     std::optional<AppSchemeHandler> transport;
     int runs = 0;

@@ -33,9 +33,9 @@ TEST(Commands, EveryRegisteredCommandRunsOnItsThread)
         { "resolve_cache_file", "main" },
         { "clear_asset_cache", "main" },
         { "claim_update_target", "main" },
-        { "download_remote_bytes", "worker pool" },
-        { "download_cache_file", "worker pool" },
-        { "http_request", "worker pool" },
+        { "download_remote_bytes", "download lane" },
+        { "download_cache_file", "download lane" },
+        { "http_request", "relay lane" },
         // The shell's own services, called by the page through the same bridge.
         { "plugin:window|set_title", "main" },
         { "plugin:app|version", "main" },
@@ -48,7 +48,13 @@ TEST(Commands, EveryRegisteredCommandRunsOnItsThread)
     app::register_all_commands(table, services);
     std::map<std::string, std::string> registered;
     for (auto const& name : table.names())
-        registered[name] = table.find(name)->runs_on == bridge::RunsOn::Background ? "worker pool" : "main";
+    {
+        switch (table.find(name)->runs_on) {
+        case bridge::RunsOn::MainThread: registered[name] = "main"; break;
+        case bridge::RunsOn::RelayLane: registered[name] = "relay lane"; break;
+        case bridge::RunsOn::DownloadLane: registered[name] = "download lane"; break;
+        }
+    }
     EXPECT_EQ(registered, expected);
 }
 

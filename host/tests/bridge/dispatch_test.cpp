@@ -1,6 +1,7 @@
 #include "bridge/command_table.h"
 #include "bridge/worker_pool.h"
 #include "commands/net_commands.h"
+#include "net/http_client.h"
 #include "support/loopback_server.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,22 @@ struct FakeMainLoop {
         lock.unlock();
         task();
     }
+
+    // Runs posted tasks until `done` holds; false when it still does not after `limit`.
+    bool run_until(std::function<bool()> const& done, std::chrono::seconds limit = std::chrono::seconds(10))
+    {
+        auto const give_up = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            std::unique_lock lock(mutex);
+            if (!wake.wait_until(lock, give_up, [&] { return !tasks.empty(); }))
+                return false;
+            auto task = std::move(tasks.front());
+            tasks.pop_front();
+            lock.unlock();
+            task();
+        }
+        return true;
+    }
 };
 
 CommandTable sample_table(int* runs)
@@ -49,7 +66,7 @@ CommandTable sample_table(int* runs)
         ++*runs;
         return Json("value of " + key);
     });
-    table.add("http_request", RunsOn::Background, [runs](Args const& args) -> Result<Json> {
+    table.add("http_request", RunsOn::RelayLane, [runs](Args const& args) -> Result<Json> {
         auto url = TRY(args.text("url"));
         auto timeout = TRY(args.optional_integer("timeoutSecs"));
         ++*runs;
@@ -91,7 +108,7 @@ TEST(Dispatch, RejectsBadCallsWithoutRunningTheCommand)
     for (auto const& c : cases) {
         int runs = 0;
         auto table = sample_table(&runs);
-        WorkerPool pool(1);
+        BackgroundLanes pool(1, 1);
         Dispatcher dispatcher(table, pool, [](std::function<void()> task) { task(); });
         auto reply = dispatch_sync(dispatcher, c.name, c.body);
         EXPECT_EQ(reply.kind, Reply::Kind::Failure) << c.name << " " << c.body;
@@ -108,7 +125,7 @@ TEST(Dispatch, IgnoresUnknownMembersAndReturnsTextRaw)
 {
     int runs = 0;
     auto table = sample_table(&runs);
-    WorkerPool pool(1);
+    BackgroundLanes pool(1, 1);
     Dispatcher dispatcher(table, pool, [](std::function<void()> task) { task(); });
     auto reply = dispatch_sync(dispatcher, "get_app_cache", R"({"key":"products_acme","extra":{"deep":[1,2]}})");
     EXPECT_EQ(reply.kind, Reply::Kind::Text);
@@ -120,7 +137,7 @@ TEST(Dispatch, FailuresAndExceptionsBecomeOnePlainText)
 {
     int runs = 0;
     auto table = sample_table(&runs);
-    WorkerPool pool(1);
+    BackgroundLanes pool(1, 1);
     Dispatcher dispatcher(table, pool, [](std::function<void()> task) { task(); });
     auto failed = dispatch_sync(dispatcher, "fails", "{}");
     EXPECT_EQ(failed.kind, Reply::Kind::Failure);
@@ -134,7 +151,7 @@ TEST(Dispatch, BackgroundCommandsRunOffTheMainThreadAndReplyOnIt)
 {
     int runs = 0;
     auto table = sample_table(&runs);
-    WorkerPool pool(2);
+    BackgroundLanes pool(2, 2);
     FakeMainLoop loop;
     Dispatcher dispatcher(table, pool, [&loop](std::function<void()> task) { loop.post(std::move(task)); });
 
@@ -194,7 +211,7 @@ TEST(Dispatch, HandlesAHugeArgument)
 {
     int runs = 0;
     auto table = sample_table(&runs);
-    WorkerPool pool(1);
+    BackgroundLanes pool(1, 1);
     Dispatcher dispatcher(table, pool, [](std::function<void()> task) { task(); });
     std::string key(20 * 1024 * 1024, 'k');
     auto reply = dispatch_sync(dispatcher, "get_app_cache", Json { { "key", key } }.dump());
@@ -208,7 +225,7 @@ TEST(Dispatch, InvalidUtf8InAResultStillGivesValidJson)
     table.add("relay", RunsOn::MainThread, [](Args const&) -> Result<Json> {
         return Json { { "status", 200 }, { "body", std::string("ok \xff\xfe end") } };
     });
-    WorkerPool pool(1);
+    BackgroundLanes pool(1, 1);
     Dispatcher dispatcher(table, pool, [](std::function<void()> task) { task(); });
     auto reply = dispatch_sync(dispatcher, "relay", "{}");
     ASSERT_EQ(reply.kind, Reply::Kind::Json);
@@ -247,7 +264,7 @@ TEST(Dispatch, RealRelayWithoutTimeOrWithZeroSeconds)
     });
     CommandTable table;
     commands::register_net_commands(table);
-    WorkerPool pool(2);
+    BackgroundLanes pool(2, 2);
     FakeMainLoop loop;
     Dispatcher dispatcher(table, pool, [&loop](std::function<void()> task) { loop.post(std::move(task)); });
 
@@ -266,4 +283,73 @@ TEST(Dispatch, RealRelayWithoutTimeOrWithZeroSeconds)
     auto cut = call(args);
     EXPECT_EQ(cut.kind, Reply::Kind::Failure);
     EXPECT_NE(cut.body.find("timed out"), std::string::npos) << cut.body;
+}
+
+// --- background lanes ---------------------------------------------------------------------
+// The picture sync keeps eight downloads running; a server that never answers holds each
+// for its whole time limit (30 s).
+
+namespace {
+
+struct LanesHarness {
+    CommandTable table;
+    BackgroundLanes lanes { 4, 8 };
+    FakeMainLoop loop;
+    Dispatcher dispatcher { table, lanes, [this](std::function<void()> task) { loop.post(std::move(task)); } };
+    std::vector<Reply> download_replies;
+
+    LanesHarness() { commands::register_net_commands(table); }
+
+    void start_downloads(std::string const& url, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            dispatcher.dispatch("download_remote_bytes", Json { { "url", url } }.dump(),
+                [this](Reply reply) { download_replies.push_back(std::move(reply)); });
+        }
+    }
+};
+
+} // namespace
+
+TEST(BackgroundLanes, ARelayCallAnswersWhileEightDownloadsHang)
+{
+    zelvo::testing::SilentServer hanging;
+    zelvo::testing::LoopbackServer answering([](httplib::Server& s) {
+        s.Get("/version", [](auto const&, auto& res) { res.set_content(R"({"version":"7"})", "application/json"); });
+    });
+    LanesHarness harness;
+    harness.start_downloads(hanging.url("/picture.webp"), 8);
+    ASSERT_TRUE(hanging.wait_for_connections(8));
+
+    std::optional<Reply> relayed;
+    harness.dispatcher.dispatch("http_request",
+        Json { { "method", "GET" }, { "url", answering.url("/version") }, { "headers", Json::object() } }.dump(),
+        [&](Reply reply) { relayed = std::move(reply); });
+    ASSERT_TRUE(harness.loop.run_until([&] { return relayed.has_value(); })) << "the relay call waited behind the downloads";
+    ASSERT_EQ(relayed->kind, Reply::Kind::Json) << relayed->body;
+    EXPECT_EQ(Json::parse(relayed->body)["body"], R"({"version":"7"})");
+    EXPECT_TRUE(harness.download_replies.empty()) << "the downloads were meant to be still hanging";
+}
+
+TEST(BackgroundLanes, StoppingCancelsRunningTransfersAndDropsQueuedJobs)
+{
+    zelvo::testing::SilentServer hanging;
+    LanesHarness harness;
+    harness.start_downloads(hanging.url("/picture.webp"), 12); // eight running, four queued
+    ASSERT_TRUE(hanging.wait_for_connections(8));
+
+    harness.lanes.stop(); // returns once every worker has ended
+    harness.dispatcher.dispatch("download_remote_bytes", Json { { "url", hanging.url("/late.webp") } }.dump(),
+        [&](Reply reply) { harness.download_replies.push_back(std::move(reply)); });
+
+    // The eight running transfers were cancelled, not timed out; nothing queued or submitted
+    // later ever ran.
+    ASSERT_TRUE(harness.loop.run_until([&] { return harness.download_replies.size() >= 8; }, std::chrono::seconds(1)));
+    for (auto const& reply : harness.download_replies) {
+        EXPECT_EQ(reply.kind, Reply::Kind::Failure);
+        EXPECT_EQ(reply.body, net::kStoppedMessage);
+    }
+    EXPECT_EQ(harness.download_replies.size(), 8u);
+    EXPECT_FALSE(harness.loop.run_until([&] { return harness.download_replies.size() > 8; }, std::chrono::seconds(1)));
+    EXPECT_EQ(hanging.connections(), 8u);
 }

@@ -19,7 +19,7 @@ protected:
     {
         auto const* command = m_table.find(name);
         EXPECT_NE(command, nullptr) << name;
-        EXPECT_EQ(command->runs_on, bridge::RunsOn::Background) << name;
+        EXPECT_EQ(command->runs_on, bridge::RunsOn::RelayLane) << name;
         return bridge::run_handler(command->handler, bridge::Args(name, std::move(args)));
     }
 

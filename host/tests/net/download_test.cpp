@@ -132,7 +132,7 @@ TEST(DownloadRemoteBytes, ReturnsEveryByteAsAnInteger)
     commands::register_net_commands(table);
     auto const* command = table.find("download_remote_bytes");
     ASSERT_NE(command, nullptr);
-    EXPECT_EQ(command->runs_on, bridge::RunsOn::Background);
+    EXPECT_EQ(command->runs_on, bridge::RunsOn::DownloadLane);
 
     auto result = bridge::run_handler(command->handler, bridge::Args("download_remote_bytes", Json { { "url", server.url("/bytes") } }));
     ASSERT_TRUE(result) << result.message();

@@ -3,7 +3,8 @@
 // HTTP servers on 127.0.0.1 for tests, each on a port the system picks and stopped with the
 // object; no port is ever let go and bound again, which parallel tests could take meanwhile.
 // LoopbackServer is cpp-httplib; RawServer answers from a function writing raw bytes to the
-// socket, for what httplib will not do (extension methods, stalls, broken replies).
+// socket, for what httplib will not do (extension methods, stalls, broken replies);
+// SilentServer takes every connection and never answers any.
 
 #include <httplib.h>
 
@@ -185,6 +186,76 @@ private:
     std::atomic<bool> m_stopping { false };
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;
+    std::thread m_thread;
+};
+
+// Accepts connections, reads nothing and answers nothing, so every request to it hangs until
+// its client gives up. Counts the connections it took.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        int yes = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 64);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            while (!m_stopping) {
+                pollfd waiting { m_listener, POLLIN, 0 };
+                if (::poll(&waiting, 1, 50) <= 0)
+                    continue;
+                int fd = ::accept(m_listener, nullptr, nullptr);
+                if (fd < 0)
+                    continue;
+                std::lock_guard lock(m_mutex);
+                m_connections.push_back(fd);
+            }
+        });
+    }
+    ~SilentServer()
+    {
+        m_stopping = true;
+        m_thread.join();
+        for (int fd : m_connections)
+            ::close(fd);
+        ::close(m_listener);
+    }
+    SilentServer(SilentServer const&) = delete;
+    SilentServer& operator=(SilentServer const&) = delete;
+
+    std::string url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(m_port) + std::string(path); }
+
+    std::size_t connections() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_connections.size();
+    }
+
+    // Waits up to `limit` for `count` connections; true when they arrived.
+    bool wait_for_connections(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const
+    {
+        auto const give_up = std::chrono::steady_clock::now() + limit;
+        while (connections() < count) {
+            if (std::chrono::steady_clock::now() > give_up)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+private:
+    int m_listener { -1 };
+    int m_port { 0 };
+    std::atomic<bool> m_stopping { false };
+    mutable std::mutex m_mutex;
+    std::vector<int> m_connections;
     std::thread m_thread;
 };
 

@@ -3,7 +3,7 @@
 
 #include "platform/desktop_shell.h"
 #include "platform/linux/glib_handles.h"
-#include "platform/process.h"
+#include "platform/window_placement.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -26,11 +26,7 @@ namespace zelvo::platform {
 
 namespace {
 
-std::vector<std::string>& saved_arguments()
-{
-    static std::vector<std::string> arguments;
-    return arguments;
-}
+constexpr char const* kAppSchemeOrigin = "app://localhost";
 
 // Reads a request body into one buffer sized from its announced length, so a large
 // argument (a catalogue snapshot) is not copied through a growing stream. No stream at all is
@@ -96,10 +92,24 @@ std::string decoded_path(WebKitURISchemeRequest* request)
 
 class GtkMainWindow final : public MainWindow {
 public:
-    GtkMainWindow(GtkWidget* window, std::string label)
+    GtkMainWindow(GtkWidget* window, std::string label, WindowGeometry const& default_geometry)
         : m_window(GTK_WINDOW(window))
         , m_label(std::move(label))
     {
+        m_normal.seed(default_geometry);
+        // Every move, resize and state change: the normal placement follows while the window
+        // is in its normal state.
+        g_signal_connect(window, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+            static_cast<GtkMainWindow*>(self)->observe();
+            return FALSE;
+        }), this);
+        g_signal_connect_after(window, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer self) {
+            static_cast<GtkMainWindow*>(self)->observe();
+        }), this);
+        g_signal_connect(window, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+            static_cast<GtkMainWindow*>(self)->observe();
+            return FALSE;
+        }), this);
     }
 
     std::string label() const override { return m_label; }
@@ -124,25 +134,12 @@ public:
         gtk_window_present(m_window);
     }
 
-    WindowGeometry geometry() const override
-    {
-        WindowGeometry g;
-        gtk_window_get_size(m_window, &g.width, &g.height);
-        int x = 0;
-        int y = 0;
-        gtk_window_get_position(m_window, &x, &y);
-        g.x = x;
-        g.y = y;
-        g.maximized = gtk_window_is_maximized(m_window);
-        g.visible = gtk_widget_get_visible(GTK_WIDGET(m_window));
-        g.decorated = gtk_window_get_decorated(m_window);
-        auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window));
-        g.fullscreen = gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_FULLSCREEN);
-        return g;
-    }
+    WindowGeometry geometry() const override { return m_normal.to_remember(current_geometry()); }
 
     void apply_geometry(WindowGeometry const& g) override
     {
+        // The remembered size is the normal one: set it first, so un-maximizing returns to it.
+        m_normal.seed(g);
         if (g.width > 0 && g.height > 0)
             gtk_window_resize(m_window, g.width, g.height);
         if (g.x && g.y)
@@ -156,8 +153,37 @@ public:
     }
 
 private:
+    void observe()
+    {
+        auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window));
+        // A window tiled to half the screen is not in its normal placement either.
+        if (gdk_window && !(gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_TILED))
+            m_normal.observe(current_geometry());
+    }
+
+    WindowGeometry current_geometry() const
+    {
+        WindowGeometry g;
+        gtk_window_get_size(m_window, &g.width, &g.height);
+        int x = 0;
+        int y = 0;
+        gtk_window_get_position(m_window, &x, &y);
+        g.x = x;
+        g.y = y;
+        g.visible = gtk_widget_get_visible(GTK_WIDGET(m_window));
+        g.decorated = gtk_window_get_decorated(m_window);
+        // The toolkit's window state changes with the window manager's first word on it,
+        // before the resize that follows.
+        auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window));
+        auto state = gdk_window ? gdk_window_get_state(gdk_window) : GdkWindowState {};
+        g.maximized = gtk_window_is_maximized(m_window) || (state & GDK_WINDOW_STATE_MAXIMIZED);
+        g.fullscreen = state & GDK_WINDOW_STATE_FULLSCREEN;
+        return g;
+    }
+
     GtkWindow* m_window;
     std::string m_label;
+    NormalPlacement m_normal;
 };
 
 class GtkDesktopShell final : public DesktopShell {
@@ -193,9 +219,13 @@ public:
         }
 
         auto* content = webkit_user_content_manager_new();
-        for (auto const& source : m_options.top_frame_scripts) {
-            auto* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        for (auto const& page_script : m_options.top_frame_scripts) {
+            std::vector<char const*> allow_list;
+            for (auto const& pattern : page_script.only_in)
+                allow_list.push_back(pattern.c_str());
+            allow_list.push_back(nullptr);
+            auto* script = webkit_user_script_new(page_script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, page_script.only_in.empty() ? nullptr : allow_list.data(), nullptr);
             webkit_user_content_manager_add_script(content, script);
             webkit_user_script_unref(script);
         }
@@ -230,7 +260,10 @@ public:
         g_signal_connect(window, "delete-event", G_CALLBACK(&GtkDesktopShell::on_delete), this);
         g_signal_connect(window, "destroy", G_CALLBACK(&GtkDesktopShell::on_destroy), this);
 
-        m_main_window = std::make_unique<GtkMainWindow>(m_window_widget, w.label);
+        WindowGeometry default_geometry;
+        default_geometry.width = w.width;
+        default_geometry.height = w.height;
+        m_main_window = std::make_unique<GtkMainWindow>(m_window_widget, w.label, default_geometry);
         if (w.visible)
             m_main_window->show();
         else
@@ -367,9 +400,29 @@ private:
         });
     }
 
+    // Local files are for the app's own page only: a web page the view was led to, or a
+    // cross-origin fetch, learns nothing, not even whether a file exists. (Registering the
+    // schemes as local would let WebKit enforce this for frames too, but a local page may not
+    // change its path with history.pushState, and the page's routes need that.)
+    static bool asset_request_from_app(WebKitURISchemeRequest* request)
+    {
+        auto* view = webkit_uri_scheme_request_get_web_view(request);
+        char const* page = view ? webkit_web_view_get_uri(view) : nullptr;
+        std::string const app_prefix = std::string(kAppSchemeOrigin) + "/";
+        if (!page || std::string_view(page).substr(0, app_prefix.size()) != app_prefix)
+            return false;
+        auto* headers = webkit_uri_scheme_request_get_http_headers(request);
+        char const* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+        return !origin || std::string_view(origin) == kAppSchemeOrigin;
+    }
+
     static void on_asset_scheme(WebKitURISchemeRequest* request, gpointer self)
     {
         auto* shell = static_cast<GtkDesktopShell*>(self);
+        if (!asset_request_from_app(request)) {
+            finish_request(request, SchemeResponse { 403, "text/plain; charset=utf-8", "asset path is not allowed", {} });
+            return;
+        }
         SchemeResponse response { 404, "text/plain; charset=utf-8", "not found", {} };
         if (shell->m_options.callbacks.asset_scheme)
             response = shell->m_options.callbacks.asset_scheme(decoded_path(request));
@@ -428,25 +481,6 @@ Result<void> open_in_default_program(std::string const& url)
     if (!ok)
         return make_error(error ? error->message : "não foi possível abrir o endereço");
     return {};
-}
-
-void remember_process_arguments(int argc, char** argv)
-{
-    auto& saved = saved_arguments();
-    saved.assign(argv, argv + argc);
-}
-
-Result<void> restart_process()
-{
-    auto const& saved = saved_arguments();
-    std::vector<char*> argv;
-    for (auto const& argument : saved)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    if (argv.empty())
-        argv.push_back(const_cast<char*>("ZelvoDesktop"));
-    argv.push_back(nullptr);
-    execv("/proc/self/exe", argv.data());
-    return make_error(std::string("não foi possível reiniciar: ") + std::strerror(errno));
 }
 
 } // namespace zelvo::platform

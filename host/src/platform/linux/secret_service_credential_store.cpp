@@ -1,6 +1,10 @@
 // Credentials in the Secret Service (gnome-keyring, KWallet) through libsecret. An item is
 // found by the two attributes "target" and "user", mirroring a generic credential's target
 // and user names; the secret is the same text a Windows credential would hold.
+//
+// libsecret's lookup answers "nothing" both when no item exists and when the item sits in a
+// locked collection (unlock prompt dismissed or impossible). Only the first may read as
+// absent: a caller that then creates the credential would replace a key it cannot read.
 
 #include "platform/credential_store.h"
 
@@ -37,6 +41,18 @@ struct PasswordDeleter {
 };
 using PasswordPtr = std::unique_ptr<gchar, PasswordDeleter>;
 
+struct HashTableDeleter {
+    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+using HashTablePtr = std::unique_ptr<GHashTable, HashTableDeleter>;
+
+struct ItemListDeleter {
+    void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+using ItemListPtr = std::unique_ptr<GList, ItemListDeleter>;
+
+constexpr char const* kLockedMessage = "Chave de criptografia local inacessível: o chaveiro está bloqueado.";
+
 Error secret_service_error(GError* raw, char const* fallback)
 {
     ErrorPtr error(raw);
@@ -56,9 +72,25 @@ public:
             "target", target_text.c_str(), "user", user_text.c_str(), nullptr));
         if (error)
             return secret_service_error(error, "Secret Service lookup failed");
-        if (!secret)
-            return std::optional<std::string> {};
-        return std::optional<std::string> { std::string(secret.get()) };
+        if (secret)
+            return std::optional<std::string> { std::string(secret.get()) };
+        if (TRY(item_exists(target_text, user_text)))
+            return make_error(kLockedMessage);
+        return std::optional<std::string> {};
+    }
+
+    // Whether an item with these attributes exists in any collection, locked or not. Searches
+    // without unlocking, so it never prompts.
+    static Result<bool> item_exists(std::string const& target, std::string const& user)
+    {
+        HashTablePtr attributes(secret_attributes_build(credential_schema(),
+            "target", target.c_str(), "user", user.c_str(), nullptr));
+        GError* error = nullptr;
+        ItemListPtr items(secret_service_search_sync(nullptr, credential_schema(), attributes.get(),
+            SECRET_SEARCH_ALL, nullptr, &error));
+        if (error)
+            return secret_service_error(error, "Secret Service search failed");
+        return items != nullptr;
     }
 
     Result<void> write(std::string_view target, std::string_view user, std::string_view secret) override
