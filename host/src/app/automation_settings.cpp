@@ -27,4 +27,15 @@ std::optional<std::string> automation_settings_script(std::string_view json_text
         + "), writable: false, configurable: false, enumerable: false });";
 }
 
+std::optional<std::string> automation_feed_url(std::string_view json_text)
+{
+    if (!automation_settings_script(json_text))
+        return std::nullopt;
+    auto parsed = Json::parse(json_text, nullptr, false);
+    auto it = parsed.find("updateFeedUrl");
+    if (it == parsed.end())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
 } // namespace zelvo::app

@@ -40,7 +40,16 @@ constexpr std::size_t kDownloadThreads = 8; // the picture sync runs eight downl
 struct LaunchOptions {
     bool automation { false };
     std::optional<std::string> automation_settings_script;
+    UpdaterOverrides updater_overrides;
 };
+
+std::optional<std::string> environment_text(char const* name)
+{
+    char const* value = std::getenv(name);
+    if (!value || !*value)
+        return std::nullopt;
+    return std::string(value);
+}
 
 LaunchOptions parse_arguments(int argc, char** argv)
 {
@@ -59,7 +68,11 @@ LaunchOptions parse_arguments(int argc, char** argv)
             options.automation_settings_script = automation_settings_script(settings);
             if (!options.automation_settings_script)
                 std::fprintf(stderr, "%s ignored: not an object of http(s) server addresses\n", kAutomationSettingsVariable);
+            else
+                options.updater_overrides.feed_url = automation_feed_url(settings);
         }
+        options.updater_overrides.ca_file = environment_text(kAutomationCaFileVariable);
+        options.updater_overrides.package_root = environment_text(kAutomationPackageRootVariable);
     }
     return options;
 }
@@ -136,6 +149,7 @@ int run_program(int argc, char** argv)
     auto shell_services = prepare_shell_services();
 
     AppServices services;
+    services.updater_overrides = launch.updater_overrides;
     bridge::CommandTable table;
     register_all_commands(table, services);
     bridge::BackgroundLanes lanes(kRelayThreads, kDownloadThreads);

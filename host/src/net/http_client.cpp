@@ -59,6 +59,8 @@ struct BodySink {
     CURL* handle { nullptr };
     std::string* body { nullptr };
     bool sized { false };
+    std::optional<std::uint64_t> content_length;
+    BodyProgress const* progress { nullptr };
 };
 
 // Curl hands the body over in pieces; nothing may throw back into curl.
@@ -71,10 +73,14 @@ size_t append_body(char* data, size_t size, size_t count, void* user)
             // The announced length is the server's word only, so it sizes no more than 256 MiB.
             sink->sized = true;
             curl_off_t length = -1;
-            if (curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+            if (curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
                 sink->body->reserve(static_cast<std::size_t>(std::min<curl_off_t>(length, 256 << 20)));
+                sink->content_length = static_cast<std::uint64_t>(length);
+            }
         }
         sink->body->append(data, size * count);
+        if (sink->progress && *sink->progress)
+            (*sink->progress)(size * count, sink->content_length);
     } catch (...) {
         return 0; // curl reports a write failure
     }
@@ -168,13 +174,19 @@ Result<HttpResponse> perform(HttpRequest const& request)
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L); // worker threads; no SIGALRM for DNS time-outs
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     // Page-supplied addresses must never reach file://, ftp:// or the like.
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    char const* schemes = request.schemes == AllowedSchemes::HttpsOnly ? "https" : "http,https";
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, schemes);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
+    std::string ca_file = request.ca_file ? request.ca_file->string() : std::string();
+    if (request.ca_file) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, ca_file.c_str());
+        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limit_ms);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
-    BodySink sink { handle, &response.body };
+    BodySink sink { handle, &response.body, false, std::nullopt, &request.on_body_progress };
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, append_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 256L * 1024); // fewer, larger reads for big answers

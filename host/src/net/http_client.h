@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -15,6 +17,14 @@
 #include <vector>
 
 namespace zelvo::net {
+
+enum class AllowedSchemes {
+    HttpAndHttps,
+    HttpsOnly, // also for every redirect
+};
+
+// Called after each piece of the body arrives: its size and the announced length, if any.
+using BodyProgress = std::function<void(std::size_t piece_bytes, std::optional<std::uint64_t> content_length)>;
 
 struct HttpRequest {
     std::string method { "GET" }; // sent literally: "get" stays "get"
@@ -25,6 +35,10 @@ struct HttpRequest {
     std::chrono::milliseconds time_limit { std::chrono::seconds(30) };
     // Once set, the transfer aborts at curl's next progress check (at most about a second).
     std::stop_token stop;
+    AllowedSchemes schemes { AllowedSchemes::HttpAndHttps };
+    // Certificates to trust instead of the system's (a test's own authority); none: the system's.
+    std::optional<std::filesystem::path> ca_file;
+    BodyProgress on_body_progress;
 };
 
 struct HttpResponse {
