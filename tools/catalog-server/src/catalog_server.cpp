@@ -10,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -123,6 +124,13 @@ CatalogServer::CatalogServer(ServerOptions options)
     if (m_options.api_path.empty() || m_options.api_path.front() != '/')
         throw std::runtime_error("the API base must have a path such as /api");
     m_feed = std::make_unique<UpdateFeed>(MinisignSigner::from_key_file(m_options.signing_key_file), m_options.app_version);
+    if (!m_options.linux_package.empty()) {
+        std::ifstream in(m_options.linux_package, std::ios::binary);
+        if (!in)
+            throw std::runtime_error("cannot read the Linux package " + m_options.linux_package.string());
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        m_feed->set_linux_package(m_options.linux_package.filename().string(), std::move(bytes));
+    }
     std::vector<UserDirectory::Entry> users;
     if (!m_options.users_file.empty())
         users = UserDirectory::read_file(m_options.users_file);

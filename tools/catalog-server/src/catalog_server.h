@@ -43,6 +43,7 @@ struct ServerOptions {
     bool log_requests = true;
     int tls_port = -1; // -1: no https listener; 0: any free port
     std::filesystem::path tls_certificate_out; // where to write the listener's certificate (PEM)
+    std::filesystem::path linux_package; // a real .deb offered as the Linux package; empty: placeholder bytes
 };
 
 // Path of an absolute URL ("http://host:port/api/" → "/api"), without a trailing slash.

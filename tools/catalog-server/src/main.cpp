@@ -36,6 +36,7 @@ Options:
   --public-url URL     address media links point at (http://HOST:PORT)
   --users FILE         demo users (default: tools/catalog-server/demo-users.json)
   --signing-key FILE   update signing key (default: tools/catalog-server/keys/demo-update-signing.json)
+  --linux-package FILE a real .deb the feed offers for linux-x86_64(-deb) instead of placeholder bytes
   --fault ROUTE:MODE[:VALUE]
                        inject a fault from the start; repeatable. Modes: delay:MS,
                        status:CODE, malformed, drop, endless, chunked
@@ -119,6 +120,8 @@ CommandLine parse(int argc, char** argv)
             cl.server.tls_port = parse_number<int>(value(), "--tls-port");
             if (cl.server.tls_port < 0 || cl.server.tls_port > 65535)
                 fail("--tls-port must lie between 0 and 65535");
+        } else if (arg == "--linux-package") {
+            cl.server.linux_package = value();
         } else if (arg == "--tls-cert-out") {
             cl.server.tls_certificate_out = value();
         } else if (arg == "--quiet") {

@@ -88,6 +88,13 @@ void UpdateFeed::configure(FeedMode mode, std::optional<std::string> version)
     rebuild_locked();
 }
 
+void UpdateFeed::set_linux_package(std::string file_name, std::vector<std::uint8_t> bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_linux_package.emplace(std::move(file_name), std::move(bytes));
+    rebuild_locked();
+}
+
 FeedMode UpdateFeed::mode() const
 {
     std::lock_guard lock(m_mutex);
@@ -106,12 +113,17 @@ void UpdateFeed::rebuild_locked()
         m_version = m_mode == FeedMode::Current ? m_running_version : next_patch_version(m_running_version);
     m_platform_files = {
         { "windows-x86_64", "zelvo-desktop-" + m_version + "-windows-x86_64-setup.exe" },
-        { "linux-x86_64", "zelvo-desktop-" + m_version + "-linux-x86_64.run" },
+        { "linux-x86_64", m_linux_package ? m_linux_package->first : "zelvo-desktop-" + m_version + "-linux-x86_64.run" },
     };
+    if (m_linux_package)
+        m_platform_files["linux-x86_64-deb"] = m_linux_package->first;
     m_packages.clear();
     for (auto const& [platform, file] : m_platform_files) {
+        if (m_packages.count(file))
+            continue;
         UpdatePackage package;
-        package.bytes = package_bytes(file, m_version);
+        bool real = m_linux_package && file == m_linux_package->first;
+        package.bytes = real ? m_linux_package->second : package_bytes(file, m_version);
         std::string trusted = std::string("timestamp:") + publication_timestamp + "\tfile:" + file + "\thashed";
         if (m_mode == FeedMode::BadSignature) {
             auto other = package.bytes;

@@ -43,6 +43,8 @@ public:
     UpdateFeed(MinisignSigner signer, std::string running_version);
 
     void configure(FeedMode mode, std::optional<std::string> version);
+    // A real package for "linux-x86_64" (and "linux-x86_64-deb"), signed like the others.
+    void set_linux_package(std::string file_name, std::vector<std::uint8_t> bytes);
     FeedMode mode() const;
     std::string offered_version() const;
 
@@ -63,6 +65,7 @@ private:
     std::string m_version;
     std::map<std::string, std::string> m_platform_files; // platform key → file name
     std::map<std::string, UpdatePackage> m_packages;    // file name → package
+    std::optional<std::pair<std::string, std::vector<std::uint8_t>>> m_linux_package;
 };
 
 }
