@@ -1,5 +1,8 @@
 import type { ReactNode } from "react";
 import { BrowserRouter, Route, Routes } from "react-router-dom";
+import { AuthProvider } from "../account/auth-provider";
+import { LoginDialog } from "../account/login-dialog";
+import { LoginRequirementWatcher } from "../account/login-requirement-watcher";
 import { AppDataProvider } from "../data/app-data-provider";
 import { BrandColorApplier, CompanyIconApplier } from "../data/brand-presentation";
 import { NetworkProvider } from "../data/network-provider";
@@ -11,6 +14,7 @@ import { HomeScreenPlaceholder, ProductPagePlaceholder } from "./placeholder-scr
 import { ReadinessMarker } from "./readiness";
 import { ThemeProvider } from "../components/theme-provider";
 import { ToastProvider } from "../components/toast-provider";
+import { AppUpdateProvider } from "./update/app-update-provider";
 
 /**
  * The shared state, outermost first. Each provider may use only those outside it:
@@ -25,9 +29,13 @@ export function AppProviders({ children }: { children: ReactNode }) {
         <I18nProvider>
           <NetworkProvider>
             <ToastProvider>
-              <AppDataProvider>
-                <OfflineSyncProvider>{children}</OfflineSyncProvider>
-              </AppDataProvider>
+              <AuthProvider>
+                <AppUpdateProvider>
+                  <AppDataProvider>
+                    <OfflineSyncProvider>{children}</OfflineSyncProvider>
+                  </AppDataProvider>
+                </AppUpdateProvider>
+              </AuthProvider>
             </ToastProvider>
           </NetworkProvider>
         </I18nProvider>
@@ -53,10 +61,12 @@ export function AppRoutes() {
 export function AppRoot() {
   return (
     <AppProviders>
+      <LoginRequirementWatcher />
       <BrandColorApplier />
       <CompanyIconApplier />
       <BrowserRouter>
         <AppRoutes />
+        <LoginDialog />
       </BrowserRouter>
     </AppProviders>
   );

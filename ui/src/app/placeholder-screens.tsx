@@ -1,6 +1,7 @@
 // Stand-ins for the home screen and the product page until those screens land; they
 // show the resolved installation and the shell's controls so start-up can be checked.
 import { Link, useParams } from "react-router-dom";
+import { UserButton } from "../account/user-button";
 import { useAppData } from "../data/app-data-provider";
 import { CompanyLogo } from "../data/brand-presentation";
 import { getInstallProfile } from "../data/install-profile";
@@ -21,6 +22,7 @@ function ShellBar() {
       <LanguageSelector />
       <FontSizeControl />
       <ThemeToggle />
+      <UserButton />
     </header>
   );
 }
