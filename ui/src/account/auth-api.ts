@@ -103,9 +103,11 @@ export function authFailureText(failure: unknown): AuthFailureText {
     if (failure.status >= 200 && failure.status <= 299) return { text: INVALID_AUTH_ANSWER };
     return failure.serverMessage ? { text: failure.serverMessage } : { key: "auth.errorGeneric" };
   }
-  // The relay fails with a plain text; only the web view's own fetch fails with an Error.
-  if (failure instanceof Error && failure.message.trim() !== "") {
-    return /failed to fetch|network|abort/i.test(failure.message) ? { key: "auth.errorNetwork" } : { text: failure.message };
+  // The relay fails with a plain text; only the web view's own fetch fails with an error
+  // object (a TypeError, or a DOMException when aborted).
+  const description = typeof failure === "object" && failure !== null ? (failure as { message?: unknown }).message : undefined;
+  if (typeof description === "string" && description.trim() !== "") {
+    return /failed to fetch|network|abort/i.test(description) ? { key: "auth.errorNetwork" } : { text: description };
   }
   return { key: "auth.errorGeneric" };
 }
