@@ -16,10 +16,14 @@ function rebase(address, origin) {
 
 /**
  * Starts the stand-in. options.products: the first company's catalogue size; options.args:
- * further command-line options (faults from the start, for example).
+ * further command-line options (faults from the start, for example); options.tls: a file to
+ * write the certificate of an https listener to, whose feed the program's updater then reads
+ * (the program trusts that certificate through ZELVO_AUTOMATION_CA_FILE, see updaterEnv()).
  */
 export async function startStandIn(options = {}) {
   const args = ["--port", "0", ...(options.products ? ["--products", String(options.products)] : []), ...(options.args ?? [])];
+  if (options.tls) args.push("--tls-port", "0", "--tls-cert-out", options.tls);
+  let httpsOrigin = null;
   const child = spawn(catalogServerPath, args, { stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   let log = [];
@@ -37,6 +41,8 @@ export async function startStandIn(options = {}) {
           clearTimeout(timer);
           done(listening[1]);
         }
+        const https = line.match(/^catalog-server: https on (https:\/\/\S+) /);
+        if (https) httpsOrigin = https[1];
         const request = line.match(/^([A-Z]+) (\S+) (\d{3}) (\d+) ms$/);
         if (request) log.push({ method: request[1], path: request[2], status: Number(request[3]) });
       }
@@ -47,6 +53,11 @@ export async function startStandIn(options = {}) {
       fail(new Error(`catalog-server ended (${code}): ${output}`));
     });
   });
+
+  if (options.tls) {
+    for (let waited = 0; !httpsOrigin && waited < 5000; waited += 20) await sleep(20);
+    if (!httpsOrigin) throw new Error(`catalog-server announced no https listener: ${output}`);
+  }
 
   const control = async (method, path, body) => {
     const response = await fetch(`${origin}/__control${path}`, {
@@ -68,8 +79,13 @@ export async function startStandIn(options = {}) {
     settingsOverride: () => ({
       apiBase: rebase(settings.apiBase, origin),
       webBase: rebase(settings.webBase, origin),
-      updateFeedUrl: rebase(settings.updateFeedUrl, origin),
+      updateFeedUrl: rebase(settings.updateFeedUrl, httpsOrigin ?? origin),
     }),
+    httpsOrigin,
+    /** The updater's environment for this stand-in: its certificate as the only trusted one. */
+    updaterEnv: () => (options.tls ? { ZELVO_AUTOMATION_CA_FILE: options.tls } : {}),
+    /** Feed modes: newer, legacy, current, bad-signature, flat, no-platform, missing. */
+    setFeed: (mode, version) => control("POST", "/feed", version ? { mode, version } : { mode }),
     state: () => control("GET", "/state"),
     /** Injects a fault: { route, mode, status, delayMs, times }. */
     fault: (fault) => control("POST", "/fault", fault),
