@@ -42,6 +42,10 @@ TEST(Commands, EveryRegisteredCommandRunsOnItsThread)
         { "plugin:opener|open_url", "main" },
         { "plugin:process|exit", "main" },
         { "plugin:process|restart", "main" },
+        // The self-updater: the feed on the relay lane, the package on the download lane.
+        { "plugin:updater|check", "relay lane" },
+        { "plugin:updater|download_and_install", "download lane" },
+        { "plugin:updater|take_progress", "main" },
     };
     app::AppServices services;
     bridge::CommandTable table;

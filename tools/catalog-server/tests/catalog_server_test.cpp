@@ -1,5 +1,6 @@
 #include "catalog_server.h"
 #include "test_support.h"
+#include "update_feed.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -400,6 +401,31 @@ TEST_F(CatalogServerTest, UpdateFeedOffersASignedNewerRelease)
 
     control("/__control/feed", R"({"mode":"missing"})");
     EXPECT_EQ(c.Get("/updates/latest.json")->status, 404);
+}
+
+TEST(UpdateFeedTest, OffersARealLinuxPackageSignedUnderBothLinuxKeys)
+{
+    UpdateFeed feed(MinisignSigner::from_key_file(CATALOG_SERVER_DEFAULT_SIGNING_KEY), "0.3.13");
+    std::vector<std::uint8_t> deb { '!', '<', 'a', 'r', 'c', 'h', '>', '\n', 0, 1, 2, 255 };
+    feed.set_linux_package("zelvo-desktop_0.3.14_amd64.deb", deb);
+    std::ifstream settings_file(CATALOG_SERVER_DEFAULT_SETTINGS);
+    auto key_file = base64_decode(nlohmann::json::parse(settings_file)["updaterPublicKey"].get<std::string>());
+    ASSERT_TRUE(key_file);
+    auto key = read_public_key(std::string(key_file->begin(), key_file->end()));
+    ASSERT_TRUE(key);
+    for (auto mode : { FeedMode::Newer, FeedMode::BadSignature }) {
+        feed.configure(mode, std::nullopt);
+        auto document = feed.document("https://127.0.0.1:1/updates");
+        ASSERT_TRUE(document);
+        for (auto const* platform : { "linux-x86_64", "linux-x86_64-deb" }) {
+            auto const& entry = (*document)["platforms"][platform];
+            EXPECT_EQ(entry["url"], "https://127.0.0.1:1/updates/zelvo-desktop_0.3.14_amd64.deb") << platform;
+            auto signature = base64_decode(entry["signature"].get<std::string>());
+            ASSERT_TRUE(signature);
+            EXPECT_EQ(minisign_verifies(*key, std::string(signature->begin(), signature->end()), deb), mode == FeedMode::Newer) << platform;
+        }
+        EXPECT_EQ(feed.package("zelvo-desktop_0.3.14_amd64.deb")->bytes, deb);
+    }
 }
 
 TEST_F(CatalogServerTest, HostileRequestsGetClearErrorsAndTheServerStaysUp)
