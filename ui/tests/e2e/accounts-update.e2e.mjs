@@ -34,7 +34,6 @@ async function submitLogin(driver, email, password) {
     email,
     password,
   );
-  await driver.executeScript(`document.querySelector('[data-testid="auth-error"]')?.remove()`);
   await driver.findElement({ css: '[data-testid="login-form"] button[type="submit"]' }).click();
 }
 
@@ -53,8 +52,8 @@ test("a company that requires a login blocks until one succeeds, showing each re
     for (const refusal of refusals) {
       if (refusal.fault) await standIn.fault(refusal.fault);
       await submitLogin(driver, refusal.email ?? "demo@serrazul.example.com.br", refusal.password ?? "demo1234");
-      const shown = await waitFor(() => errorText(driver), `the message for ${refusal.what}`);
-      assert.equal(shown, refusal.shown, refusal.what);
+      // Each refusal has its own message, so the box showing it means this answer arrived.
+      await waitFor(async () => (await errorText(driver)) === refusal.shown, `"${refusal.shown}" for ${refusal.what}`);
     }
     const loginRequests = (await standIn.requests()).filter((r) => r.method === "POST" && r.path.includes("/auth/login/"));
     assert.equal(loginRequests.length, refusals.length, "each refusal was one request through the relay");
@@ -69,7 +68,7 @@ test("a company that requires a login blocks until one succeeds, showing each re
     // The session survives a restart without any request.
     standIn.clearRequests();
     await app.restart();
-    await waitFor(() => driver.executeScript(`return !!document.querySelector('[data-testid="user-account-button"]')`), "the stored session");
+    await waitFor(() => app.driver.executeScript(`return !!document.querySelector('[data-testid="user-account-button"]')`), "the stored session");
     assert.equal(await dialogText(app.driver), null);
     assert.equal((await standIn.requests()).filter((r) => r.path.includes("/auth/")).length, 0);
   }));
@@ -158,6 +157,7 @@ test("a newer signed package from the https feed is downloaded, verified, instal
     assert.equal(readFileSync(join(world.installDir, "company-profile.json"), "utf8"), JSON.stringify(RODAFORTE));
     const packageGets = (await standIn.requests()).filter((r) => r.method === "GET" && r.path.endsWith(".deb") && r.status === 200);
     assert.equal(packageGets.length, 1);
+    assert.ok(progress.length > 0, "the progress line showed");
     assert.ok(progress.every((line) => /^(\d+% concluído|Preparando download\.\.\.)$/.test(line)), `progress lines: ${progress}`);
     process.kill(pids[0], "SIGTERM");
     await app.stop({ expectStatus: null });
