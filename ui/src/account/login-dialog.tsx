@@ -4,7 +4,9 @@ import { Eye, EyeOff, Loader2, Lock, Mail, Phone, User, Briefcase, type LucideIc
 import { useEffect, useId, useState, type FormEvent, type InputHTMLAttributes } from "react";
 import { Modal, ModalCloseButton } from "../components/modal";
 import { useAppData } from "../data/app-data-provider";
+import { logoForTheme } from "../data/brand";
 import { CompanyLogo } from "../data/brand-presentation";
+import { useTheme } from "../components/theme-provider";
 import { useI18n } from "../i18n/i18n-provider";
 import type { TranslationKey } from "../i18n/i18n";
 import { authFailureText, type AuthFailureText } from "./auth-api";
@@ -71,6 +73,7 @@ function SubmitButton({ running, label, runningLabel }: { running: boolean; labe
 export function LoginDialog() {
   const { isLoginModalOpen, isLoginModalBlocking, closeLoginModal, login, register } = useAuth();
   const { company } = useAppData();
+  const { theme } = useTheme();
   const { t } = useI18n();
   const [tab, setTab] = useState<Tab>("login");
   const [loginForm, setLoginForm] = useState(EMPTY_LOGIN);
@@ -157,7 +160,7 @@ export function LoginDialog() {
             <ModalCloseButton onClose={closeLoginModal} />
           </div>
         ) : null}
-        {company ? (
+        {company && logoForTheme(company, theme) ? (
           <div className="h-8 max-w-[160px]">
             <CompanyLogo company={company} showLink={false} className="h-8 max-w-[160px]" />
           </div>
