@@ -182,13 +182,17 @@ describe("installing", () => {
   });
 
   it("shows 12% and the preparing text while the size is unknown", async () => {
-    host.install = () => new Promise(() => {});
+    let finish: (value: unknown) => void = () => {};
+    host.install = () => new Promise((resolve) => (finish = resolve));
     host.events = [[{ event: "Started", data: {} }, { event: "Progress", data: { chunkLength: 5000 } }]];
     render(tree());
     fireEvent.click(await screen.findByRole("button", { name: "Atualizar agora" }));
     await waitFor(() => expect(calls("plugin:updater|take_progress")).toBeGreaterThan(1));
     expect(screen.getByText("Preparando download...")).toBeTruthy();
     expect(screen.getByTestId("app-update-bar").style.width).toBe("12%");
+    // Let the download end, so its progress polling stops with the test.
+    await act(async () => finish(null));
+    await waitFor(() => expect(calls("plugin:process|restart")).toBe(1));
   });
 
   it("goes on when the destination cannot be recorded, with a warning", async () => {
