@@ -13,6 +13,7 @@ import { CatalogShell, type ShellChrome } from "../shell/catalog-shell";
 import { FilterPanel } from "../shell/filters/filter-panel";
 import { writeSortField } from "../shell/filters/sort-preference";
 import { useFilterState, type FilterState } from "../shell/filters/use-filter-state";
+import { SyncProgressBar } from "../shell/sync-progress-bar";
 import { TopBar } from "../shell/top-bar";
 import { useWindowWidth, WIDE_LAYOUT_MIN } from "../shell/use-window-width";
 import { displayedList, favoriteProducts, resultCount } from "./displayed-list";
@@ -62,11 +63,15 @@ export function HomeScreen() {
       </div>
     );
   }
+  // A reload runs from here: its first stages come before any company record.
   return (
-    <div className="flex h-full flex-col items-center justify-center gap-2 bg-page text-center">
-      <Loader2 size={32} className="animate-spin text-cta" />
-      <p className="font-semibold text-content">{t("common.loadingCatalog")}</p>
-      <p className="text-sm text-content-secondary">{t("common.bootstrapFirstTimeHint")}</p>
+    <div className="flex h-full flex-col bg-page">
+      <SyncProgressBar />
+      <div className="flex flex-1 flex-col items-center justify-center gap-2 text-center">
+        <Loader2 size={32} className="animate-spin text-cta" />
+        <p className="font-semibold text-content">{t("common.loadingCatalog")}</p>
+        <p className="text-sm text-content-secondary">{t("common.bootstrapFirstTimeHint")}</p>
+      </div>
     </div>
   );
 }

@@ -7,7 +7,7 @@ import { createServer } from "node:http";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
-import { buildDir, repoRoot, saveScreenshot, topLevelWindowTitles, waitFor, waitForApp, withProgram, writeSidecar } from "./lib/harness.mjs";
+import { buildDir, closeWelcome, repoRoot, saveScreenshot, topLevelWindowTitles, waitFor, waitForApp, withProgram, writeSidecar } from "./lib/harness.mjs";
 
 const PROFILE = { slug: "acme-e2e", displayName: "Acme Peças E2E" };
 const NOT_FOUND = "Perfil de instalação não encontrado. Reinstale o aplicativo pelo instalador da sua empresa.";
@@ -25,7 +25,8 @@ describe("installed with a profile beside the program", () => {
 
   test("switching language changes texts, the page language and the stored choice", (t) =>
     withProgram(t, installed, async ({ driver }) => {
-      const label = () => driver.executeScript("return document.querySelector('[role=group]')?.getAttribute('aria-label')");
+      const label = () => driver.executeScript("return document.querySelector('[data-tool-bar] [role=group]')?.getAttribute('aria-label')");
+      await closeWelcome(driver);
       assert.equal(await label(), "Tamanho da fonte");
       for (const [code, lang, text] of [
         ["en", "en", "Font size"],
@@ -50,6 +51,7 @@ describe("installed with a profile beside the program", () => {
         driver.executeScript(`const root = getComputedStyle(document.documentElement);
           return [document.documentElement.classList.contains("dark"), root.getPropertyValue("--color-page").trim(),
                   getComputedStyle(document.body).backgroundColor, localStorage.getItem("zelvo-desktop-theme")];`);
+      await closeWelcome(driver);
       const [darkBefore] = await colours();
       assert.equal(darkBefore, false);
       await driver.findElement({ css: "[data-theme-toggle]" }).click();
