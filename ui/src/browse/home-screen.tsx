@@ -96,11 +96,11 @@ function HomeCatalog() {
   // The filters as last seen, for a filter state created again after the list emptied.
   const lastFilters = useRef<unknown>(entry.filters);
 
+  // A view mode the navigation carries becomes the stored preference too.
+  const [entryViewMode] = useState(() => readNavigationState(location.state).viewMode);
   useEffect(() => {
-    if (entry.viewMode !== readViewMode() && readNavigationState(location.state).viewMode) writeViewMode(entry.viewMode);
-    // Only the entry's own view mode is stored here.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+    if (entryViewMode) writeViewMode(entryViewMode);
+  }, [entryViewMode]);
 
   const applySearch = useCallback((text: string) => {
     setTopText(text);

@@ -25,7 +25,7 @@ export function FilterDrawer({ open, onClose, logo, children }: { open: boolean;
 
   if (!open) return null;
   return (
-    <div className="fixed inset-0 z-50" data-filter-drawer="">
+    <div className="fixed inset-0 z-50" role="dialog" aria-modal="true" aria-label={t("common.filters")} data-filter-drawer="">
       <button
         type="button"
         aria-label={t("common.closeFilters")}
@@ -34,7 +34,6 @@ export function FilterDrawer({ open, onClose, logo, children }: { open: boolean;
         data-drawer-backdrop=""
       />
       <aside
-        aria-label={t("common.filters")}
         className="absolute inset-y-0 left-0 flex w-[min(340px,92vw)] flex-col bg-surface shadow-xl"
       >
         <div className="flex h-[71px] shrink-0 items-center gap-3 border-b border-border-subtle px-3">

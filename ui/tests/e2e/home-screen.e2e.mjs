@@ -6,6 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { Key } from "selenium-webdriver";
 import { buildDir, closeWelcome, resultCount, settled, waitFor, waitForCatalog, withProgram, writeSidecar } from "./lib/harness.mjs";
 
 const PRODUCTS = 300;
@@ -18,7 +19,9 @@ const shots = join(buildDir, "screenshots");
 async function screenshot(driver, name) {
   // Pictures decoded and painted before the picture is taken.
   await driver.executeAsyncScript(`const done = arguments[0];
-    Promise.all([...document.images].map((img) => img.decode().catch(() => null)))
+    // Lazy pictures out of view never load: wait for those that can, a little.
+    const decoded = Promise.all([...document.images].filter((img) => img.complete).map((img) => img.decode().catch(() => null)));
+    Promise.race([decoded, new Promise((r) => setTimeout(r, 2000))])
       .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
   mkdirSync(shots, { recursive: true });
   writeFileSync(join(shots, `${name}.png`), Buffer.from(await driver.takeScreenshot(), "base64"));
@@ -38,8 +41,10 @@ async function setWindow(driver, width, height) {
 /** Types into the top-bar field and presses Enter. */
 async function topSearch(driver, text) {
   const field = await css(driver, "[data-top-search] input");
-  await field.clear();
-  await field.sendKeys(text, "\uE007");
+  // Selected and typed over, as a user would: a programmatic clear is not an edit React sees.
+  await field.sendKeys(Key.chord(Key.CONTROL, "a"));
+  await field.sendKeys(Key.BACK_SPACE);
+  await field.sendKeys(text, Key.ENTER);
 }
 
 test("welcome, top-bar search, filters, the three views, favourites and Escape back from a product", (t) =>
@@ -67,6 +72,8 @@ test("welcome, top-bar search, filters, the three views, favourites and Escape b
     await topSearch(driver, "filtro");
     const filtered = await count(driver);
     assert.ok(filtered > 0 && filtered < PRODUCTS, `"filtro" finds ${filtered}`);
+    // Focusing the field (again) opens the recent searches.
+    await driver.executeScript("document.activeElement?.blur()");
     await css(driver, "[data-top-search] input").click();
     await waitFor(() => driver.executeScript("return [...document.querySelectorAll('[data-recent]')].map((b) => b.textContent).join('|')"), "the recent list");
     assert.equal(await driver.executeScript("return document.querySelector('[data-recent]').textContent"), "filtro");
@@ -122,9 +129,20 @@ test("welcome, top-bar search, filters, the three views, favourites and Escape b
     await screenshot(driver, "grid-dark");
   }));
 
+// The window opens at the size it was left at: narrower than the wide layout, above the minimum.
+const narrow = {
+  ...installed,
+  prepare: (world) => {
+    installed.prepare(world);
+    const folder = join(world.appData, "com.zelvonet.desktop");
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, ".window-state.v2.json"), JSON.stringify({ main: { x: 0, y: 0, width: 980, height: 780, maximized: false } }));
+  },
+};
+
 test("the narrow layout: filters in a drawer closed by Escape and the backdrop, the page still behind it", (t) =>
-  withProgram(t, installed, async ({ driver }) => {
-    await setWindow(driver, 820, 800);
+  withProgram(t, narrow, async ({ driver }) => {
+    await waitFor(async () => (await driver.executeScript("return window.innerWidth")) < 1024, "a window narrower than the wide layout");
     assert.equal(await waitForCatalog(driver), "ready");
     await closeWelcome(driver);
     assert.equal(await attribute(driver, "[data-catalog-shell]", "data-catalog-shell"), "narrow");
@@ -144,6 +162,6 @@ test("the narrow layout: filters in a drawer closed by Escape and the backdrop, 
     await css(driver, "[data-open-filters]").click();
     await waitFor(async () => (await all(driver, "[data-filter-drawer]")) === 1, "the drawer again");
     // The backdrop's right part, beside the drawer.
-    await driver.actions().move({ x: 700, y: 400 }).click().perform();
+    await driver.actions().move({ x: 900, y: 400 }).click().perform();
     await waitFor(async () => (await all(driver, "[data-filter-drawer]")) === 0, "the backdrop to close the drawer");
   }));
