@@ -110,7 +110,7 @@ export const GridCard = memo(function GridCard(props: CardProps) {
         >
           <Copy size={13} />
         </button>
-        <span className="min-w-0 flex-1 truncate text-sm font-bold text-cta">{code}</span>
+        <span className="min-w-0 flex-1 truncate text-[0.8rem] font-bold text-cta" title={code}>{code}</span>
         {launch ? (
           <span title={t("product.launchDateUntil", { date: launch.full })} className="shrink-0 text-[0.65rem] font-semibold text-launch-date">
             {launch.short}
