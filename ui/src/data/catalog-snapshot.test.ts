@@ -67,6 +67,15 @@ describe("snapshot store in the program", () => {
     expect(await loadCatalogSnapshot()).toMatchObject({ totalProducts: 4 });
   });
 
+  it("stores characters above U+00FF as escapes and reads them back as they were", async () => {
+    const title = "Pastilha … dianteira\u200b ç 🚗 \ud800";
+    await saveCatalogSnapshot(snapshot({ products: [{ id: 1, nome: title }], totalProducts: 1 }));
+    const stored = host.store.get("products_acme")!;
+    expect(stored).not.toMatch(/[\u0100-\uffff]/);
+    expect(stored).toContain("ç");
+    expect((await loadCatalogSnapshot())!.products[0].nome).toBe(title);
+  });
+
   it("treats a stored text that is not JSON as no snapshot and keeps the key", async () => {
     host.store.set("products_acme", '{"company": {"id": 7}, "products": [');
     expect(await loadCatalogSnapshot()).toBeNull();

@@ -86,9 +86,18 @@ export async function loadCatalogSnapshot(): Promise<CatalogSnapshot | null> {
   return asSnapshot(parsed);
 }
 
+/**
+ * JSON with every character above U+00FF written as a \uXXXX escape. The catalogue has a few
+ * ("…", zero-width spaces) that would otherwise make the engine hold the whole text read back
+ * at the next start as 16-bit characters: twice the memory and a slower parse.
+ */
+export function latin1Json(value: unknown): string {
+  return JSON.stringify(value).replace(/[\u0100-\uffff]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, "0")}`);
+}
+
 export async function saveCatalogSnapshot(snapshot: CatalogSnapshot): Promise<void> {
   const key = snapshotKey();
-  const text = JSON.stringify(cleanSnapshotForSave(snapshot));
+  const text = latin1Json(cleanSnapshotForSave(snapshot));
   if (isDesktop()) {
     await invoke("save_app_cache", { key, payload: text });
     return;
