@@ -23,6 +23,12 @@ vi.mock("../data/offline-sync-provider", () => ({
   useOfflineSyncProgress: () => ({ status: "idle", phase: "idle", percent: 0, label: "", completed: 0, total: 0 }),
 }));
 vi.mock("../data/use-product-image", () => ({ useProductImage: () => null }));
+// Every card render reads its display title once: counting the reads counts the renders.
+const titleReads = vi.hoisted(() => ({ count: 0 }));
+vi.mock("../records/catalog-texts", async (original) => {
+  const texts = await original<typeof import("../records/catalog-texts")>();
+  return { ...texts, displayTitle: (...args: Parameters<typeof texts.displayTitle>) => (titleReads.count++, texts.displayTitle(...args)) };
+});
 vi.mock("../data/install-profile", () => ({ getCompanySlug: () => "acme", getCompanyDisplayName: () => "Acme" }));
 
 // Rendering a hundred cards in jsdom takes seconds on a loaded machine.
@@ -172,6 +178,19 @@ describe("home screen", () => {
     fireEvent.click(screen.getByRole("button", { name: "Lista" }));
     expect(document.querySelectorAll("[data-card=list]").length).toBe(48);
     expect(localStorage.getItem(VIEW_MODE_KEY)).toBe("list");
+  });
+
+  it("re-renders a card only when its own product, highlight or marks change", () => {
+    renderHome();
+    closeWelcome();
+    titleReads.count = 0;
+    // Typing in the top bar re-renders the screen, never the cards.
+    fireEvent.change(topField(), { target: { value: "pastilha" } });
+    fireEvent.focus(topField());
+    expect(titleReads.count).toBe(0);
+    // A star changes that card alone.
+    fireEvent.click(within(document.querySelector('[data-product-id="3"]')!).getByRole("button", { name: "Adicionar aos favoritos" }));
+    expect(titleReads.count).toBe(1);
   });
 
   describe("favourites mode", () => {
