@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { closeWelcome, invokeInPage, resultCount, saveScreenshot, SYNC_BAR_SCRIPT, syncBar, waitFor, waitForCatalog, withProgram, writeSidecar } from "./lib/harness.mjs";
+import { closeWelcome, invokeInPage, picturesPainted, resultCount, saveScreenshot, SYNC_BAR_SCRIPT, syncBar, waitFor, waitForCatalog, withProgram, writeSidecar } from "./lib/harness.mjs";
 
 const PRODUCTS = 240;
 const SLUG = "rodaforte";
@@ -39,9 +39,7 @@ async function watchProgress(driver) {
 
 /** A picture of the window once decoded pictures have been painted. */
 async function paintedScreenshot(driver, name) {
-  await driver.executeAsyncScript(`const done = arguments[0];
-    Promise.all([...document.images].map((img) => img.decode().catch(() => null)))
-      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
+  await picturesPainted(driver);
   await saveScreenshot(driver, name);
 }
 

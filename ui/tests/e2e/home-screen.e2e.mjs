@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { buildDir, closeWelcome, resultCount, settled, waitFor, waitForCatalog, withProgram, writeSidecar } from "./lib/harness.mjs";
+import { buildDir, closeWelcome, picturesPainted, resultCount, settled, waitFor, waitForCatalog, withProgram, writeSidecar } from "./lib/harness.mjs";
 
 const PRODUCTS = 300;
 const installed = {
@@ -17,12 +17,7 @@ const installed = {
 const shots = join(buildDir, "screenshots");
 
 async function screenshot(driver, name) {
-  // Pictures decoded and painted before the picture is taken.
-  await driver.executeAsyncScript(`const done = arguments[0];
-    // Lazy pictures out of view never load: wait for those that can, a little.
-    const decoded = Promise.all([...document.images].filter((img) => img.complete).map((img) => img.decode().catch(() => null)));
-    Promise.race([decoded, new Promise((r) => setTimeout(r, 2000))])
-      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
+  await picturesPainted(driver);
   mkdirSync(shots, { recursive: true });
   writeFileSync(join(shots, `${name}.png`), Buffer.from(await driver.takeScreenshot(), "base64"));
 }

@@ -25,3 +25,14 @@ export const syncBar = (driver) => driver.executeScript(`return ${SYNC_BAR_SCRIP
 /** "online" while the top bar offers the catalogue reload (shown only online), else "offline". */
 export const reloadOffered = (driver) =>
   driver.executeScript("return document.querySelector('[data-top-bar]') ? (document.querySelector('[data-reload-catalog]') ? 'online' : 'offline') : null");
+
+/**
+ * Waits (a little) until the pictures that have loaded are decoded and painted. Lazy pictures
+ * out of view never load, so only loaded ones are waited for.
+ */
+export async function picturesPainted(driver) {
+  await driver.executeAsyncScript(`const done = arguments[0];
+    const decoded = Promise.all([...document.images].filter((img) => img.complete).map((img) => img.decode().catch(() => null)));
+    Promise.race([decoded, new Promise((r) => setTimeout(r, 2000))])
+      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
+}
