@@ -2,6 +2,7 @@
 // real bridge (`invoke`) and search engine. Bundled by catalog-bench.mjs and evaluated in
 // the window; each function returns plain figures.
 import { invoke } from "../src/host/invoke";
+import { latin1Json } from "../src/data/catalog-snapshot";
 import { prepareSearchIndexes } from "../src/search/engine";
 import { mainImageAddress, type ProductRecord } from "../src/records/product";
 import type { CatalogSnapshot } from "../src/records/snapshot";
@@ -27,12 +28,6 @@ export interface SaveRun {
   totalMs: number;
 }
 
-// Characters above U+00FF written as \uXXXX: the same JSON, but JavaScriptCore can keep the
-// text (and the strings parsed from it) in 8 bits a character.
-const ABOVE_LATIN1 = /[\u0100-\uffff]/g;
-const escapeAboveLatin1 = (text: string) =>
-  text.replace(ABOVE_LATIN1, (c) => "\\u" + c.charCodeAt(0).toString(16).padStart(4, "0"));
-
 /** The held snapshot to the store, as the snapshot store saves it: one JSON text, one call. */
 export async function timeSave(key: string, rounds: number, latin1 = false): Promise<SaveRun[]> {
   const snapshot = held.snapshot;
@@ -40,7 +35,8 @@ export async function timeSave(key: string, rounds: number, latin1 = false): Pro
   const runs: SaveRun[] = [];
   for (let i = 0; i < rounds; i++) {
     const t0 = now();
-    const payload = latin1 ? escapeAboveLatin1(JSON.stringify(snapshot)) : JSON.stringify(snapshot);
+    // The escaped form is the one the snapshot store saves.
+    const payload = latin1 ? latin1Json(snapshot) : JSON.stringify(snapshot);
     const t1 = now();
     await invoke("save_app_cache", { key, payload });
     const t2 = now();

@@ -6,6 +6,7 @@
 
 #include "platform/memory_credential_store.h"
 #include "store/encryption_key.h"
+#include "support/store_files.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -91,26 +92,6 @@ bool wait_for(KillPoint point, std::filesystem::path const& folder)
     }
 }
 
-// A journal left behind by a dead writer, which the next opening must roll back.
-bool has_hot_journal(std::filesystem::path const& folder)
-{
-    std::error_code error;
-    auto size = std::filesystem::file_size(folder / "zelvo.db-journal", error);
-    return !error && size > 0;
-}
-
-std::string integrity_check(std::filesystem::path const& path)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
-    std::string result = sqlite3_step(statement) == SQLITE_ROW ? reinterpret_cast<char const*>(sqlite3_column_text(statement, 0)) : sqlite3_errmsg(db);
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return result;
-}
-
 TEST(CrashSafetyTest, KilledWriterLeavesWholeValuesNoOlderThanTheLastSave)
 {
     zelvo::testing::TestFolder folder;
@@ -158,12 +139,12 @@ TEST(CrashSafetyTest, KilledWriterLeavesWholeValuesNoOlderThanTheLastSave)
         for (int round = 0; ::read(pipe_ends[0], &round, sizeof round) == ssize_t(sizeof round);)
             last_completed = round;
         ::close(pipe_ends[0]);
-        bool const hot = has_hot_journal(folder.path());
+        bool const hot = zelvo::testing::has_hot_journal(folder.path());
         hot_journals += hot;
 
         auto store = open_store(folder.path(), credentials);
         ASSERT_TRUE(store) << "attempt " << attempt << ": " << store.message();
-        EXPECT_EQ(integrity_check(folder / "zelvo.db"), "ok") << "attempt " << attempt;
+        EXPECT_EQ(zelvo::testing::integrity_check(folder / "zelvo.db"), "ok") << "attempt " << attempt;
         auto snapshot = (*store)->get("snapshot");
         ASSERT_TRUE(snapshot) << "attempt " << attempt << ": " << snapshot.message();
         ASSERT_TRUE(*snapshot) << "attempt " << attempt;

@@ -48,7 +48,9 @@ protected:
     static httplib::Client client()
     {
         httplib::Client c("127.0.0.1", s_port);
-        c.set_read_timeout(5);
+        // Generous: a registration hashes its password with Argon2 (64 MiB), which takes
+        // seconds when the tests run beside a build.
+        c.set_read_timeout(30);
         return c;
     }
 

@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { deflateSync } from "node:zlib";
-import { waitFor, windowIdByTitle, withProgram } from "./lib/harness.mjs";
+import { settled, waitFor, windowIdByTitle, withProgram } from "./lib/harness.mjs";
 
 function crc32(bytes) {
   let crc = 0xffffffff;
@@ -47,11 +47,11 @@ function splitPng(width, height, left, right) {
   ]);
 }
 
-/** The window's _NET_WM_ICON as [{ width, height, argb: number[] }]. */
+/** The window's _NET_WM_ICON as [{ width, height, argb: number[] }]; xprop reads only the first 250 kB unless told. */
 function windowIcons(id) {
   let text;
   try {
-    text = execFileSync("xprop", ["-id", id, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"], { encoding: "utf8", maxBuffer: 64 << 20 });
+    text = execFileSync("xprop", ["-len", String(16 << 20), "-id", id, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"], { encoding: "utf8", maxBuffer: 64 << 20 });
   } catch {
     return [];
   }
@@ -60,7 +60,10 @@ function windowIcons(id) {
   for (let at = 0; at + 2 <= values.length; ) {
     const [width, height] = [values[at], values[at + 1]];
     if (!width || !height) break;
-    icons.push({ width, height, argb: values.slice(at + 2, at + 2 + width * height) });
+    const argb = values.slice(at + 2, at + 2 + width * height);
+    // A reading cut short (the property read while it was being replaced) is no icon.
+    if (argb.length < width * height) break;
+    icons.push({ width, height, argb });
     at += 2 + width * height;
   }
   return icons;
@@ -104,11 +107,11 @@ test("the generated company icon is on the real window", (t) =>
     assert.deepEqual(sizes, [16, 24, 32, 48, 64, 128, 256]);
     assert.equal(readFileSync(join(world.installDir, "company-display-name.txt"), "utf8"), "Roda Forte Autopeças");
 
-    const icons = await waitFor(() => {
-      const found = windowIcons(id);
-      return found.length ? found : null;
-    }, "the window icon");
+    // The icon reaches the X property a moment after the command answers: wait until two
+    // readings agree.
+    const icons = await settled(() => windowIcons(id), "the window icon", { accept: (found) => found.length > 0 });
     const largest = icons.reduce((a, b) => (b.width * b.height > a.width * a.height ? b : a));
+    assert.ok(largest.width >= 48, `icon sizes on the window: ${icons.map((i) => `${i.width}×${i.height}`).join(", ")}`);
     assert.equal(largest.width, largest.height, "square, stretched from 300 × 100");
     const at = (x, y) => largest.argb[y * largest.width + x] >>> 0;
     const middle = Math.floor(largest.height / 2);
