@@ -10,7 +10,10 @@ import { OfflineSyncProvider } from "../data/offline-sync-provider";
 import { EscapeToHome } from "./escape-to-home";
 import { FontScaleProvider } from "../components/font-scale-provider";
 import { I18nProvider } from "../i18n/i18n-provider";
-import { HomeScreenPlaceholder, ProductPagePlaceholder } from "./placeholder-screens";
+import { HomeScreen } from "../browse/home-screen";
+import { CompareProvider } from "../data/compare-provider";
+import { FavoritesProvider } from "../data/favorites-provider";
+import { ProductPagePlaceholder } from "./product-page-placeholder";
 import { ReadinessMarker } from "./readiness";
 import { ThemeProvider } from "../components/theme-provider";
 import { ToastProvider } from "../components/toast-provider";
@@ -32,7 +35,11 @@ export function AppProviders({ children }: { children: ReactNode }) {
               <AuthProvider>
                 <AppUpdateProvider>
                   <AppDataProvider>
-                    <OfflineSyncProvider>{children}</OfflineSyncProvider>
+                    <OfflineSyncProvider>
+                      <FavoritesProvider>
+                        <CompareProvider>{children}</CompareProvider>
+                      </FavoritesProvider>
+                    </OfflineSyncProvider>
                   </AppDataProvider>
                 </AppUpdateProvider>
               </AuthProvider>
@@ -51,7 +58,7 @@ export function AppRoutes() {
       <EscapeToHome />
       <ReadinessMarker />
       <Routes>
-        <Route path="/" element={<HomeScreenPlaceholder />} />
+        <Route path="/" element={<HomeScreen />} />
         <Route path="/produto/:productId" element={<ProductPagePlaceholder />} />
       </Routes>
     </>

@@ -1,20 +1,8 @@
 import { useEffect } from "react";
 import { useLocation, useNavigate } from "react-router-dom";
+import { isTextEntry } from "../components/text-entry";
 
 const OPEN_DIALOG_SELECTOR = '[role="dialog"], [role="alertdialog"], [aria-modal="true"]';
-
-// Inputs that are pressed or picked rather than typed into do not hold Escape back.
-const NON_TEXT_INPUTS = new Set(["button", "checkbox", "radio", "range", "submit", "reset", "file", "color", "image", "hidden"]);
-
-function isTextEntry(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  if (target instanceof HTMLInputElement) return !NON_TEXT_INPUTS.has(target.type);
-  const tag = target.tagName;
-  if (tag === "TEXTAREA" || tag === "SELECT" || target.isContentEditable === true) return true;
-  // Some engines leave isContentEditable unset; the attribute decides then.
-  const editable = target.closest("[contenteditable]")?.getAttribute("contenteditable");
-  return editable !== undefined && editable !== null && editable !== "false";
-}
 
 /** Escape leaves any screen but the home screen, unless typing or a dialog is open. */
 export function EscapeToHome() {

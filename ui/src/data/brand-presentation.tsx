@@ -17,6 +17,7 @@ import {
 } from "./brand";
 import { type CompanyRecord } from "../records/company";
 import { readText } from "../records/read";
+import { DEFAULT_FILTERS } from "../search/catalog-filters";
 import { getCompanyDisplayName } from "./install-profile";
 
 /** Keeps the accent colour in step with the shown company and the theme; renders nothing. */
@@ -63,8 +64,8 @@ export interface CompanyLogoProps {
   showLink?: boolean;
 }
 
-/** The home screen's reset state (filters left out take their defaults). */
-export const HOME_RESET_STATE = { search: "", showFavorites: false, clearPlate: true };
+/** The home screen's reset state: the whole catalogue, favourites off, no plate. */
+export const HOME_RESET_STATE = { search: "", filters: { ...DEFAULT_FILTERS }, showFavorites: false, clearPlate: true };
 
 export function CompanyLogo({
   company,

@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { invokeInPage, saveScreenshot, waitFor, waitForCatalog, withProgram, writeSidecar } from "./lib/harness.mjs";
+import { closeWelcome, invokeInPage, picturesPainted, resultCount, saveScreenshot, SYNC_BAR_SCRIPT, syncBar, waitFor, waitForCatalog, withProgram, writeSidecar } from "./lib/harness.mjs";
 
 const PRODUCTS = 240;
 const SLUG = "rodaforte";
@@ -20,40 +20,35 @@ const installed = {
 
 const requestsTo = async (standIn, prefix) => (await standIn.requests()).filter((r) => r.method === "GET" && r.path.startsWith(prefix)).length;
 
-const text = (driver, id) => driver.executeScript(`return document.querySelector('[data-testid="${id}"]')?.textContent ?? null`);
+/** The home screen's product count: with nothing searched, the whole catalogue. */
+const shownCount = async (driver) => String(await resultCount(driver));
+const syncStatus = async (driver) => (await syncBar(driver))[0];
 
-/** Records every change of the progress shown on the stand-in screen, from now on. */
+/** Records every change of the progress bar under the top bar, from now on. */
 async function watchProgress(driver) {
   await driver.executeScript(`
     window.__progress = [];
     const read = () => {
-      const pick = (id) => document.querySelector('[data-testid="' + id + '"]')?.textContent ?? null;
-      const record = [pick("sync-status"), Number(pick("sync-percent")), pick("sync-label")];
+      const record = ${SYNC_BAR_SCRIPT};
       const last = window.__progress[window.__progress.length - 1];
-      if (record[0] !== null && (!last || last.join("|") !== record.join("|"))) window.__progress.push(record);
+      if (!last || last.join("|") !== record.join("|")) window.__progress.push(record);
     };
     read();
-    new MutationObserver(read).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+    new MutationObserver(read).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ["aria-valuenow", "aria-label", "data-sync-status"] });`);
 }
 
 /** A picture of the window once decoded pictures have been painted. */
 async function paintedScreenshot(driver, name) {
-  await driver.executeAsyncScript(`const done = arguments[0];
-    Promise.all([...document.images].map((img) => img.decode().catch(() => null)))
-      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
+  await picturesPainted(driver);
   await saveScreenshot(driver, name);
 }
 
 const progress = (driver) => driver.executeScript("return window.__progress");
 
-async function waitForSyncEnd(driver, timeoutMs = 180000) {
-  await waitFor(async () => (await text(driver, "catalog-downloaded")) === "sim" && (await text(driver, "sync-status")) !== "syncing", "the download to finish", timeoutMs, 250);
-}
-
-/** The pictures on screen: every one an asset address that loaded. */
+/** The first cards' pictures: every one an asset address that loaded. */
 async function shownPictures(driver) {
-  return driver.executeScript(`return [...document.querySelectorAll("img[data-product-image]")]
-    .map((img) => [img.getAttribute("src"), img.complete && img.naturalWidth > 0]);`);
+  return driver.executeScript(`return [...document.querySelectorAll("[data-card] [data-product-image]")].slice(0, 8)
+    .map((img) => [img.getAttribute("src") ?? "", img.complete && img.naturalWidth > 0]);`);
 }
 
 async function storedJson(driver, key) {
@@ -62,10 +57,17 @@ async function storedJson(driver, key) {
   return answer.value === null ? null : JSON.parse(answer.value);
 }
 
+/** The catalogue counts as downloaded once its completed run is recorded. */
+const downloadRecorded = async (driver) => (await storedJson(driver, `catalog_sync_status_${SLUG}`)) !== null;
+
+async function waitForSyncEnd(driver, timeoutMs = 180000) {
+  await waitFor(async () => (await downloadRecorded(driver)) && (await syncStatus(driver)) !== "syncing", "the download to finish", timeoutMs, 250);
+}
+
 /** Starts from a catalogue already downloaded and its pictures run finished. */
 async function downloaded(app) {
   assert.equal(await waitForCatalog(app.driver), "ready");
-  assert.equal(await text(app.driver, "catalog-product-count"), String(PRODUCTS));
+  assert.equal(await shownCount(app.driver), String(PRODUCTS));
   await waitForSyncEnd(app.driver);
 }
 
@@ -84,7 +86,7 @@ test("the first start downloads and stores the catalogue, then its pictures, wit
     const { standIn } = app;
     const driver = app.driver;
     await watchProgress(driver);
-    await waitFor(async () => (await text(driver, "catalog-product-count")) === String(PRODUCTS), "the catalogue", 60000);
+    await waitFor(async () => (await shownCount(driver)) === String(PRODUCTS), "the catalogue", 60000);
     await waitForSyncEnd(driver);
 
     const seen = await progress(driver);
@@ -97,7 +99,7 @@ test("the first start downloads and stores the catalogue, then its pictures, wit
     const percents = syncing.map(([, percent]) => percent);
     assert.deepEqual(percents, [...percents].sort((a, b) => a - b), `percentages only grow: ${percents}`);
     // The bar goes away 2500 ms after the end.
-    await waitFor(async () => (await text(driver, "sync-status")) === "idle", "the progress to reset", 6000);
+    await waitFor(async () => (await syncStatus(driver)) === "idle", "the progress to reset", 6000);
 
     const snapshot = await storedJson(driver, `products_${SLUG}`);
     assert.equal(snapshot.products.length, PRODUCTS);
@@ -121,9 +123,9 @@ test("the first start downloads and stores the catalogue, then its pictures, wit
     const offline = await app.start();
     const started = Date.now();
     assert.equal(await waitForCatalog(offline), "ready");
-    assert.equal(await text(offline, "catalog-product-count"), String(PRODUCTS));
+    assert.equal(await shownCount(offline), String(PRODUCTS));
     const shownAfter = Date.now() - started;
-    assert.equal(await text(offline, "catalog-downloaded"), "sim");
+    assert.equal(await downloadRecorded(offline), true);
     await waitFor(async () => (await shownPictures(offline)).filter(([src, loaded]) => src.startsWith("asset://") && loaded).length >= 6, "cached pictures", 15000);
     assert.equal(await offline.executeScript("return document.querySelector('[data-testid=catalog-error]')"), null);
     console.log(`stored catalogue of ${PRODUCTS} products shown ${shownAfter} ms after the page loaded`);
@@ -156,18 +158,19 @@ test("the reload removes everything and downloads it again", (t) =>
   withProgram(t, installed, async (app) => {
     const { driver, world } = app;
     await downloaded(app);
-    await waitFor(async () => (await text(driver, "sync-status")) === "idle", "no run in progress", 60000);
+    await waitFor(async () => (await syncStatus(driver)) === "idle", "no run in progress", 60000);
     const marker = join(world.localAppData, "com.zelvonet.desktop", "products", "marker.txt");
     mkdirSync(join(marker, ".."), { recursive: true });
     writeFileSync(marker, "left from before the reload");
     await watchProgress(driver);
-    await driver.findElement({ css: '[data-testid="catalog-reload"]' }).click();
+    await closeWelcome(driver);
+    await driver.findElement({ css: "[data-reload-catalog]" }).click();
     await waitFor(async () => (await progress(driver)).some(([, , label]) => label === "Sincronização concluída"), "the reload to finish", 180000, 500);
     const labels = (await progress(driver)).map(([, , label]) => label);
     assert.equal(labels.find((label) => label !== ""), "Removendo dados locais...");
     assert.ok(labels.includes("Baixando dados da empresa..."));
     assert.equal(existsSync(marker), false, "the cache was emptied");
-    assert.equal(await text(driver, "catalog-product-count"), String(PRODUCTS));
+    await waitFor(async () => (await shownCount(driver)) === String(PRODUCTS), "the catalogue again", 30000);
   }));
 
 test("a picture download cut short resumes after the program was killed, without taking the half-done run for complete", (t) =>
@@ -176,7 +179,7 @@ test("a picture download cut short resumes after the program was killed, without
     // Slow pictures, so the run is still going when the program is killed.
     const driver = app.driver;
     await waitFor(async () => {
-      const label = (await text(driver, "sync-label")) ?? "";
+      const [, , label] = await syncBar(driver);
       const match = /^Baixando imagens\.\.\. (\d+)\/(\d+)$/.exec(label);
       return match && Number(match[1]) >= 40;
     }, "the pictures run under way", 120000, 200);
@@ -186,7 +189,7 @@ test("a picture download cut short resumes after the program was killed, without
 
     await standIn.reset();
     const again = await app.start();
-    await waitFor(async () => (await text(again, "catalog-product-count")) === String(PRODUCTS), "the stored catalogue", 30000);
+    await waitFor(async () => (await shownCount(again)) === String(PRODUCTS), "the stored catalogue", 30000);
     // Nothing recorded the cut-short run as complete.
     const statusAtStart = await storedJson(again, `catalog_sync_status_${SLUG}`);
     assert.equal(statusAtStart, null);

@@ -5,16 +5,19 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { settled, sleep, waitForApp, waitForCatalog, withProgram } from "./lib/harness.mjs";
+import { reloadOffered, settled, sleep, waitForApp, waitForCatalog, withProgram } from "./lib/harness.mjs";
 
 const DEFAULT_PROFILE = { slug: "rodaforte", displayName: "Roda Forte Autopeças" };
 const COMPANY_PROBE = "/api/companies//list/";
 
-/** What the page shows of the network once its checks are over. */
-const networkState = (driver) =>
-  settled(() => driver.executeScript("return document.querySelector('[data-testid=network-state]')?.textContent ?? null"), "the network state", {
+/** What the page shows of the network once its checks are over: the reload is offered only online. */
+async function networkState(driver) {
+  await waitForCatalog(driver);
+  return settled(() => reloadOffered(driver), "the network state", {
     accept: (state) => state === "online" || state === "offline",
+    quietMs: 1500,
   });
+}
 
 test("the first start keeps its catalogue for the next start, also offline", (t) =>
   withProgram(t, { standIn: { products: 120 } }, async (app) => {

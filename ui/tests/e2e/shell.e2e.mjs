@@ -155,6 +155,8 @@ test("target=_blank web links open in the default browser, others navigate in th
       await driver.executeScript(`
         const a = document.createElement("a");
         a.id = "external"; a.href = "https://example.com/peca?id=1"; a.target = "_blank"; a.textContent = "external";
+        // Above whatever the screen shows (the welcome overlay covers the window).
+        a.style.cssText = "position:fixed;top:0;left:0;z-index:1000;background:#fff";
         document.body.prepend(a);`);
       await driver.findElement({ id: "external" }).click();
       await waitFor(() => existsSync(opened) && readFileSync(opened, "utf8").includes("https://example.com/peca?id=1"), "the default browser to be asked");
@@ -163,6 +165,7 @@ test("target=_blank web links open in the default browser, others navigate in th
       await driver.executeScript(`
         const a = document.createElement("a");
         a.id = "internal"; a.href = "app://localhost/produto/9"; a.textContent = "internal";
+        a.style.cssText = "position:fixed;top:0;left:120px;z-index:1000;background:#fff";
         document.body.prepend(a);`);
       await driver.findElement({ id: "internal" }).click();
       await waitFor(async () => (await driver.getCurrentUrl()) === "app://localhost/produto/9", "navigation inside the window");

@@ -7,13 +7,15 @@ import { createServer } from "node:http";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
-import { buildDir, repoRoot, saveScreenshot, topLevelWindowTitles, waitFor, waitForApp, withProgram, writeSidecar } from "./lib/harness.mjs";
+import { buildDir, closeWelcome, waitForCatalog, repoRoot, saveScreenshot, topLevelWindowTitles, waitFor, waitForApp, withProgram, writeSidecar } from "./lib/harness.mjs";
 
 const PROFILE = { slug: "acme-e2e", displayName: "Acme Peças E2E" };
 const NOT_FOUND = "Perfil de instalação não encontrado. Reinstale o aplicativo pelo instalador da sua empresa.";
 
 // Blanks around both members: the program must use and store the trimmed pair.
 const installed = { prepare: (world) => writeSidecar(world, { slug: `  ${PROFILE.slug} `, displayName: ` ${PROFILE.displayName}  ` }) };
+// A company the stand-in serves, so the home screen with its controls is shown.
+const catalogued = { prepare: (world) => writeSidecar(world, { slug: "rodaforte", displayName: "Roda Forte Autopeças" }) };
 
 describe("installed with a profile beside the program", () => {
   test("the window takes the company's display name and the profile is stored trimmed", (t) =>
@@ -24,8 +26,10 @@ describe("installed with a profile beside the program", () => {
     }));
 
   test("switching language changes texts, the page language and the stored choice", (t) =>
-    withProgram(t, installed, async ({ driver }) => {
-      const label = () => driver.executeScript("return document.querySelector('[role=group]')?.getAttribute('aria-label')");
+    withProgram(t, catalogued, async ({ driver }) => {
+      const label = () => driver.executeScript("return document.querySelector('[data-tool-bar] [role=group]')?.getAttribute('aria-label')");
+      assert.equal(await waitForCatalog(driver), "ready");
+      await closeWelcome(driver);
       assert.equal(await label(), "Tamanho da fonte");
       for (const [code, lang, text] of [
         ["en", "en", "Font size"],
@@ -45,11 +49,13 @@ describe("installed with a profile beside the program", () => {
     }));
 
   test("switching theme repaints the page with the dark palette and back", (t) =>
-    withProgram(t, installed, async ({ driver }) => {
+    withProgram(t, catalogued, async ({ driver }) => {
       const colours = () =>
         driver.executeScript(`const root = getComputedStyle(document.documentElement);
           return [document.documentElement.classList.contains("dark"), root.getPropertyValue("--color-page").trim(),
                   getComputedStyle(document.body).backgroundColor, localStorage.getItem("zelvo-desktop-theme")];`);
+      assert.equal(await waitForCatalog(driver), "ready");
+      await closeWelcome(driver);
       const [darkBefore] = await colours();
       assert.equal(darkBefore, false);
       await driver.findElement({ css: "[data-theme-toggle]" }).click();
