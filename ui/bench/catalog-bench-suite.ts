@@ -2,10 +2,9 @@
 // real bridge (`invoke`) and search engine. Bundled by catalog-bench.mjs and evaluated in
 // the window; each function returns plain figures.
 import { invoke } from "../src/host/invoke";
-import { latin1Json } from "../src/data/catalog-snapshot";
 import { prepareSearchIndexes } from "../src/search/engine";
 import { mainImageAddress, type ProductRecord } from "../src/records/product";
-import type { CatalogSnapshot } from "../src/records/snapshot";
+import { latin1Json, type CatalogSnapshot } from "../src/records/snapshot";
 
 const now = () => performance.now();
 

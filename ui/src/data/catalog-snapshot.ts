@@ -6,7 +6,7 @@ import { readStored, removeStored, writeStored } from "../host/local-storage";
 import { keyValueDatabase } from "./browser-database";
 import type { CompanyRecord } from "../records/company";
 import type { ProductRecord } from "../records/product";
-import type { CatalogSnapshot } from "../records/snapshot";
+import { latin1Json, type CatalogSnapshot } from "../records/snapshot";
 import { clearImageCache, isBlobAddress } from "./image-cache";
 import { getCompanySlug } from "./install-profile";
 
@@ -84,15 +84,6 @@ export async function loadCatalogSnapshot(): Promise<CatalogSnapshot | null> {
     return null;
   }
   return asSnapshot(parsed);
-}
-
-/**
- * JSON with every character above U+00FF written as a \uXXXX escape. The catalogue has a few
- * ("…", zero-width spaces) that would otherwise make the engine hold the whole text read back
- * at the next start as 16-bit characters: twice the memory and a slower parse.
- */
-export function latin1Json(value: unknown): string {
-  return JSON.stringify(value).replace(/[\u0100-\uffff]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, "0")}`);
 }
 
 export async function saveCatalogSnapshot(snapshot: CatalogSnapshot): Promise<void> {
