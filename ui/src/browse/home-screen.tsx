@@ -6,6 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import { useLocation } from "react-router-dom";
 import { useAppData } from "../data/app-data-provider";
 import { useFavorites } from "../data/favorites-provider";
+import { ProductDetail } from "../product/product-detail";
 import { useI18n } from "../i18n/i18n-provider";
 import { buildCategoryIndex, filterAndSort, highlightModel } from "../search/engine";
 import { readFilters, type CatalogFilters, type SortField } from "../search/catalog-filters";
@@ -315,6 +316,7 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
               onSelect={setSelectedId}
               wide={wide}
               favoritesMode={showFavorites}
+              detail={(product) => <ProductDetail product={product} />}
             />
           );
         } else {
