@@ -4,6 +4,7 @@
 import { Loader2 } from "lucide-react";
 import { useCallback, useState } from "react";
 import { Link, useNavigate, useParams } from "react-router-dom";
+import { BANNER_MIN_WIDTH } from "../browse/home-screen";
 import { useAppData } from "../data/app-data-provider";
 import { useNetwork } from "../data/network-provider";
 import { useI18n } from "../i18n/i18n-provider";
@@ -126,9 +127,14 @@ function ProductScreen() {
           />
         )}
       >
-        {() => (
-          <div className="min-h-0 flex-1 overflow-y-auto p-4" data-content-area="">
-            <div className="mx-auto max-w-[1200px]">{content}</div>
+        {({ width }) => (
+          <div className="flex min-h-0 flex-1 gap-4 overflow-y-auto p-4" data-content-area="">
+            <div className="min-w-0 flex-1">{content}</div>
+            {width >= BANNER_MIN_WIDTH ? (
+              <aside aria-label={t("banner.sideLabel")} className="sticky top-4 shrink-0 self-start" data-banner="">
+                <img src="/assets/img/banner.jpg" alt="" width={124} height={450} className="block h-[450px] w-[124px] rounded-lg object-cover" />
+              </aside>
+            ) : null}
           </div>
         )}
       </CatalogShell>
