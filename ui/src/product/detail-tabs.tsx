@@ -54,12 +54,13 @@ function CodeChip({ code }: { code: string }) {
   return <span className="rounded-md border border-border px-2 py-0.5 font-mono text-xs font-semibold uppercase text-content">{code}</span>;
 }
 
-function CodeLines({ entries }: { entries: CodeEntry[] }) {
+/** OEM lines name the maker upper-cased; cross references show the name as recorded. */
+function CodeLines({ entries, upperNames }: { entries: CodeEntry[]; upperNames: boolean }) {
   return (
     <ul className="space-y-1.5">
       {entries.map((entry, position) => (
         <li key={position} className="flex flex-wrap items-center gap-2 text-sm">
-          {entry.name ? <span className="font-semibold text-content-secondary">{upperPt(entry.name)}:</span> : null}
+          {entry.name ? <span className="font-semibold text-content-secondary">{upperNames ? upperPt(entry.name) : entry.name}:</span> : null}
           <CodeChip code={upperPt(entry.code)} />
         </li>
       ))}
@@ -143,7 +144,7 @@ function TabContent({ tab, product, company, onOpenApplication }: {
     }
     case "oem": {
       const entries = oemEntries(product);
-      return entries.length > 0 ? <CodeLines entries={entries} /> : <Empty tab={tab} />;
+      return entries.length > 0 ? <CodeLines entries={entries} upperNames /> : <Empty tab={tab} />;
     }
     case "equivalencias": {
       const entries = crossReferenceEntries(product);
@@ -151,7 +152,7 @@ function TabContent({ tab, product, company, onOpenApplication }: {
       if (entries.length === 0 && !html) return <Empty tab={tab} />;
       return (
         <div className="space-y-3">
-          {entries.length > 0 ? <CodeLines entries={entries} /> : null}
+          {entries.length > 0 ? <CodeLines entries={entries} upperNames={false} /> : null}
           {html ? <RichText html={html} /> : null}
         </div>
       );
