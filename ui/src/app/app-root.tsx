@@ -11,9 +11,10 @@ import { EscapeToHome } from "./escape-to-home";
 import { FontScaleProvider } from "../components/font-scale-provider";
 import { I18nProvider } from "../i18n/i18n-provider";
 import { HomeScreen } from "../browse/home-screen";
+import { CompareDialog } from "../product/compare-dialog";
+import { ProductPage } from "../product/product-page";
 import { CompareProvider } from "../data/compare-provider";
 import { FavoritesProvider } from "../data/favorites-provider";
-import { ProductPagePlaceholder } from "./product-page-placeholder";
 import { ReadinessMarker } from "./readiness";
 import { ThemeProvider } from "../components/theme-provider";
 import { ToastProvider } from "../components/toast-provider";
@@ -37,7 +38,10 @@ export function AppProviders({ children }: { children: ReactNode }) {
                   <AppDataProvider>
                     <OfflineSyncProvider>
                       <FavoritesProvider>
-                        <CompareProvider>{children}</CompareProvider>
+                        <CompareProvider>
+                          {children}
+                          <CompareDialog />
+                        </CompareProvider>
                       </FavoritesProvider>
                     </OfflineSyncProvider>
                   </AppDataProvider>
@@ -59,7 +63,7 @@ export function AppRoutes() {
       <ReadinessMarker />
       <Routes>
         <Route path="/" element={<HomeScreen />} />
-        <Route path="/produto/:productId" element={<ProductPagePlaceholder />} />
+        <Route path="/produto/:productId" element={<ProductPage />} />
       </Routes>
     </>
   );

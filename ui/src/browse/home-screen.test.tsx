@@ -29,6 +29,21 @@ vi.mock("../records/catalog-texts", async (original) => {
   const texts = await original<typeof import("../records/catalog-texts")>();
   return { ...texts, displayTitle: (...args: Parameters<typeof texts.displayTitle>) => (titleReads.count++, texts.displayTitle(...args)) };
 });
+// The plate server: answers the one plate it knows.
+const plateServer = vi.hoisted(() => ({ calls: [] as string[] }));
+vi.mock("../data/plate-lookup", async (original) => {
+  const real = await original<typeof import("../data/plate-lookup")>();
+  return {
+    ...real,
+    requestVehicle: async (plate: string) => {
+      plateServer.calls.push(plate);
+      if (plate !== "ABC1D23") throw new Error("Placa não encontrada.");
+      return { placa: "ABC1D23", montadora: "Volkswagen", modelo: "Gol", ano: "2015" };
+    },
+  };
+});
+// The user button has its own tests and needs the account provider.
+vi.mock("../account/user-button", () => ({ UserButton: () => null }));
 vi.mock("../data/install-profile", () => ({ getCompanySlug: () => "acme", getCompanyDisplayName: () => "Acme" }));
 
 // Rendering a hundred cards in jsdom takes seconds on a loaded machine.
@@ -40,6 +55,7 @@ const { CompareProvider } = await import("../data/compare-provider");
 const { I18nProvider } = await import("../i18n/i18n-provider");
 const { ThemeProvider } = await import("../components/theme-provider");
 const { FontScaleProvider } = await import("../components/font-scale-provider");
+const { ToastProvider } = await import("../components/toast-provider");
 const { SESSION_SNAPSHOT_KEY, VIEW_MODE_KEY } = await import("./navigation-state");
 
 // The marker rows the listing watches; a test brings the newest one into range.
@@ -91,6 +107,7 @@ function renderHome(state?: unknown) {
     <ThemeProvider>
       <FontScaleProvider>
         <I18nProvider>
+          <ToastProvider>
           <FavoritesProvider>
             <CompareProvider>
               <MemoryRouter initialEntries={[{ pathname: "/", state }]}>
@@ -102,6 +119,7 @@ function renderHome(state?: unknown) {
               </MemoryRouter>
             </CompareProvider>
           </FavoritesProvider>
+          </ToastProvider>
         </I18nProvider>
       </FontScaleProvider>
     </ThemeProvider>,
@@ -312,6 +330,45 @@ describe("home screen", () => {
       expect((topField() as HTMLInputElement).value).toBe("RF-99");
       expect(count()).toBe(1);
       expect(localStorage.getItem("zelvo-desktop:recent-searches:acme")).toBeNull();
+    });
+  });
+
+  describe("plate lookup", () => {
+    const vehicleBar = () => document.querySelector("[data-testid=identified-vehicle]");
+    const plateCard = () => document.querySelector("[data-welcome-plate]") as HTMLElement;
+
+    it("a plate found from the welcome card filters by the vehicle and names it; the logo's navigation clears it", async () => {
+      catalog.products = [
+        ...Array.from({ length: 3 }, (_, i) => item(i + 1)),
+        item(4, { produtos_aplicacoes: [{ montadora: "VOLKSWAGEN", modelo: "GOL", anos: "2015" }] }),
+      ];
+      renderHome();
+      const field = within(plateCard()).getByRole("textbox");
+      fireEvent.change(field, { target: { value: "abc1d23" } });
+      expect((field as HTMLInputElement).value).toBe("ABC1D23");
+      await act(async () => {
+        fireEvent.submit(plateCard());
+      });
+      expect(plateServer.calls).toEqual(["ABC1D23"]);
+      expect(document.querySelector("[data-welcome-overlay]")).toBeNull();
+      expect(vehicleBar()?.textContent).toContain("VOLKSWAGEN GOL 2015");
+      expect(count()).toBe(1);
+      expect(document.querySelector("[data-product-id]")?.getAttribute("data-product-id")).toBe("4");
+
+      act(() => navigateTo("/", { state: { search: "", filters: {}, showFavorites: false, clearPlate: true } }));
+      expect(vehicleBar()).toBeNull();
+    });
+
+    it("a plate not found keeps the welcome open and the filters as they were", async () => {
+      plateServer.calls.length = 0;
+      renderHome();
+      fireEvent.change(within(plateCard()).getByRole("textbox"), { target: { value: "XYZ9999" } });
+      await act(async () => {
+        fireEvent.submit(plateCard());
+      });
+      expect(plateServer.calls).toEqual(["XYZ9999"]);
+      expect(document.querySelector("[data-welcome-overlay]")).not.toBeNull();
+      expect(vehicleBar()).toBeNull();
     });
   });
 

@@ -6,6 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import { useLocation } from "react-router-dom";
 import { useAppData } from "../data/app-data-provider";
 import { useFavorites } from "../data/favorites-provider";
+import { ProductDetail } from "../product/product-detail";
 import { useI18n } from "../i18n/i18n-provider";
 import { buildCategoryIndex, filterAndSort, highlightModel } from "../search/engine";
 import { readFilters, type CatalogFilters, type SortField } from "../search/catalog-filters";
@@ -16,6 +17,11 @@ import { useFilterState, type FilterState } from "../shell/filters/use-filter-st
 import { SyncProgressBar } from "../shell/sync-progress-bar";
 import { TopBar } from "../shell/top-bar";
 import { UserButton } from "../account/user-button";
+import { useNetwork } from "../data/network-provider";
+import type { VehicleFilters } from "../data/plate-lookup";
+import { PlateButton } from "../shell/plate/plate-button";
+import { IdentifiedVehicleBar, PlateDialog } from "../shell/plate/plate-dialog";
+import { usePlateAvailable, usePlateLookup, type PlateLookup } from "../shell/plate/use-plate-lookup";
 import { useWindowWidth, WIDE_LAYOUT_MIN } from "../shell/use-window-width";
 import { displayedList, favoriteProducts, resultCount } from "./displayed-list";
 import {
@@ -34,6 +40,7 @@ import { SummaryView } from "./summary-view";
 import { ToolBar } from "./tool-bar";
 import { useDebounced } from "./use-debounced";
 import { WelcomeOverlay } from "./welcome-overlay";
+import { WelcomePlateCard } from "./welcome-plate-card";
 
 export const SEARCH_DEBOUNCE_MS = 300;
 export const BANNER_MIN_WIDTH = 1400;
@@ -97,6 +104,18 @@ function HomeCatalog() {
   // The filters as last seen, for a filter state created again after the list emptied.
   const lastFilters = useRef<unknown>(entry.filters);
 
+  // The plate lookup lasts while the screen is shown; a vehicle sets the application
+  // filters and keeps the others.
+  const { isOnline } = useNetwork();
+  const plateAvailable = usePlateAvailable();
+  const [plateOpen, setPlateOpen] = useState(false);
+  const onApplyVehicle = useCallback((vehicle: VehicleFilters) => {
+    const current = lastFilters.current && typeof lastFilters.current === "object" ? lastFilters.current : {};
+    setReplacement((previous) => ({ sequence: (previous?.sequence ?? 0) + 1, filters: { ...current, ...vehicle } }));
+  }, []);
+  const plate = usePlateLookup({ products, isOnline, onApply: onApplyVehicle });
+  const clearPlate = plate.clear;
+
   // A view mode the navigation carries becomes the stored preference too.
   const [entryViewMode] = useState(() => readNavigationState(location.state).viewMode);
   useEffect(() => {
@@ -120,6 +139,7 @@ function HomeCatalog() {
     if (location.key === entryKey.current) return;
     entryKey.current = location.key;
     const next = readNavigationState(location.state);
+    if (next.clearPlate) clearPlate();
     if (next.restore) {
       const restored = restoredSnapshot();
       if (!restored) return;
@@ -138,7 +158,7 @@ function HomeCatalog() {
     if (next.showFavorites !== undefined) setShowFavorites(next.showFavorites);
     if (next.viewMode) changeViewMode(next.viewMode);
     if (next.selectedProductId !== undefined) setSelectedId(next.selectedProductId);
-  }, [location.key, location.state, applySearch, changeViewMode]);
+  }, [location.key, location.state, applySearch, changeViewMode, clearPlate]);
 
   const screen: ScreenState = {
     topText,
@@ -151,6 +171,9 @@ function HomeCatalog() {
     changeViewMode,
     selectedId,
     setSelectedId,
+    plate,
+    plateAvailable,
+    openPlate: () => setPlateOpen(true),
   };
 
   const welcome = welcomeOpen ? (
@@ -160,8 +183,10 @@ function HomeCatalog() {
         setWelcomeOpen(false);
       }}
       onViewAll={() => setWelcomeOpen(false)}
+      plateCard={plateAvailable ? <WelcomePlateCard lookup={plate} onApplied={() => setWelcomeOpen(false)} /> : undefined}
     />
   ) : null;
+  const plateDialog = <PlateDialog open={plateOpen && plateAvailable} onClose={() => setPlateOpen(false)} lookup={plate} />;
 
   // Selections restored or navigated to must meet the loaded catalogue, never an empty one.
   if (products.length === 0 && loading) {
@@ -175,6 +200,7 @@ function HomeCatalog() {
           )}
         </HomeLayout>
         {welcome}
+        {plateDialog}
       </>
     );
   }
@@ -182,6 +208,7 @@ function HomeCatalog() {
     <>
       <HomeWithFilters screen={screen} initialFilters={lastFilters} replacement={replacement} />
       {welcome}
+      {plateDialog}
     </>
   );
 }
@@ -202,11 +229,15 @@ interface ScreenState {
   changeViewMode: (mode: ViewMode) => void;
   selectedId: number | null;
   setSelectedId: (id: number | null) => void;
+  plate: PlateLookup;
+  plateAvailable: boolean;
+  openPlate: () => void;
 }
 
 function HomeLayout({ screen, filterState, children }: { screen: ScreenState; filterState: FilterState | null; children: (chrome: ShellChrome) => ReactNode }) {
   const { products } = useAppData();
   const onReset = () => {
+    screen.plate.clear();
     filterState?.reset();
     screen.applySearch("");
     screen.setShowFavorites(false);
@@ -226,8 +257,11 @@ function HomeLayout({ screen, filterState, children }: { screen: ScreenState; fi
           showFavorites={screen.showFavorites}
           onToggleFavorites={() => screen.setShowFavorites((current) => !current)}
           userButton={<UserButton />}
+          plateButton={screen.plateAvailable && wide ? <PlateButton compact={false} onOpen={screen.openPlate} /> : undefined}
+          compactPlateButton={screen.plateAvailable && !wide ? <PlateButton compact onOpen={screen.openPlate} /> : undefined}
         />
       )}
+      vehicleBar={<IdentifiedVehicleBar vehicle={screen.plate.identified} available={screen.plateAvailable} />}
     >
       {children}
     </CatalogShell>
@@ -317,6 +351,7 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
               onSelect={setSelectedId}
               wide={wide}
               favoritesMode={showFavorites}
+              detail={(product) => <ProductDetail product={product} />}
             />
           );
         } else {

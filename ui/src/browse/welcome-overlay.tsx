@@ -35,7 +35,7 @@ function SyncStrip() {
   );
 }
 
-const card = "flex flex-col gap-3 rounded-2xl border border-border-subtle bg-card p-5 text-left shadow-sm";
+export const WELCOME_CARD_CLASS = "flex flex-col gap-3 rounded-2xl border border-border-subtle bg-card p-5 text-left shadow-sm";
 
 export function WelcomeOverlay({ onSearch, onViewAll, plateCard }: WelcomeOverlayProps) {
   const { t } = useI18n();
@@ -77,7 +77,7 @@ export function WelcomeOverlay({ onSearch, onViewAll, plateCard }: WelcomeOverla
           <p className="mt-1 text-sm text-content-secondary">{t("welcome.subtitle")}</p>
         </div>
         <div className={`grid w-full gap-4 ${plateCard ? "md:grid-cols-3" : "md:grid-cols-2"}`}>
-          <form className={card} onSubmit={submit} data-welcome-search="">
+          <form className={WELCOME_CARD_CLASS} onSubmit={submit} data-welcome-search="">
             <div className="flex items-center gap-2 text-cta">
               <Search size={20} />
               <h2 className="font-semibold text-content">{t("welcome.searchTitle")}</h2>
@@ -101,7 +101,7 @@ export function WelcomeOverlay({ onSearch, onViewAll, plateCard }: WelcomeOverla
             </button>
           </form>
           {plateCard}
-          <button type="button" onClick={onViewAll} className={`${card} hover:border-cta`} data-welcome-view-all="">
+          <button type="button" onClick={onViewAll} className={`${WELCOME_CARD_CLASS} hover:border-cta`} data-welcome-view-all="">
             <div className="flex items-center gap-2 text-cta">
               <LayoutGrid size={20} />
               <h2 className="font-semibold text-content">{t("welcome.viewAllTitle")}</h2>

@@ -5,6 +5,7 @@ import { useCallback, useState, type ReactNode } from "react";
 import { useAppData } from "../data/app-data-provider";
 import { CompanyLogo } from "../data/brand-presentation";
 import { useCompare } from "../data/compare-provider";
+import { CompareBar } from "./compare-bar";
 import { FilterDrawer } from "./filter-drawer";
 import { Footer } from "./footer";
 import { SyncProgressBar } from "./sync-progress-bar";
@@ -25,7 +26,7 @@ export interface CatalogShellProps {
   backToTopAt: "left" | "right";
   /** The identified vehicle (plate lookup), when there is one. */
   vehicleBar?: ReactNode;
-  /** Replaces the footer while the comparison holds products. */
+  /** Replaces the footer while the comparison holds products; the shared compare bar unless given. */
   compareBar?: ReactNode;
 }
 
@@ -59,7 +60,7 @@ export function CatalogShell({ panel, topBar, children, backToTopAt, vehicleBar,
         {vehicleBar}
         <SyncProgressBar />
         <div className="flex min-h-0 flex-1 flex-col">{children(chrome)}</div>
-        {compareBar && compareCount > 0 ? compareBar : <Footer backToTopAt={backToTopAt} />}
+        {compareCount > 0 ? compareBar ?? <CompareBar /> : <Footer backToTopAt={backToTopAt} />}
       </div>
     </div>
   );

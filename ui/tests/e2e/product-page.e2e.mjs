@@ -1,0 +1,117 @@
+// The product page in the real program against the stand-in: opened from the grid, the
+// gallery and the viewer's keys, the tabs, favourite and compare from the page, the
+// comparison dialog, Escape back to the home screen as it was, and an unknown id.
+// Screenshots of the page (light and dark) and of the comparison go to the build's folder.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { buildDir, closeWelcome, picturesPainted, waitFor, waitForApp, waitForCatalog, withProgram, writeSidecar } from "./lib/harness.mjs";
+
+const installed = {
+  standIn: { products: 200 },
+  prepare: (world) => writeSidecar(world, { slug: "rodaforte", displayName: "Roda Forte Autopeças" }),
+};
+const shots = join(buildDir, "screenshots");
+
+async function screenshot(driver, name) {
+  await picturesPainted(driver);
+  mkdirSync(shots, { recursive: true });
+  writeFileSync(join(shots, `${name}.png`), Buffer.from(await driver.takeScreenshot(), "base64"));
+}
+
+const css = (driver, selector) => driver.findElement({ css: selector });
+const count = (driver, selector) => driver.executeScript(`return document.querySelectorAll(${JSON.stringify(selector)}).length`);
+const text = (driver, selector) => driver.executeScript(`return document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
+const press = (driver, key) => driver.executeScript(`window.dispatchEvent(new KeyboardEvent("keydown", { key: ${JSON.stringify(key)}, bubbles: true }))`);
+
+async function catalogue(standIn) {
+  const response = await fetch(`${standIn.apiBase}/products/${standIn.apiToken}?company=rodaforte`);
+  const answer = await response.json();
+  return answer.products ?? answer.data ?? answer;
+}
+
+test("a product from the grid: gallery, viewer, tabs, favourite, comparison and Escape home", (t) =>
+  withProgram(t, installed, async ({ driver, standIn }) => {
+    await driver.manage().window().setRect({ width: 1400, height: 900 });
+    assert.equal(await waitForCatalog(driver), "ready");
+    await closeWelcome(driver);
+
+    // Opened from the grid.
+    const first = await waitFor(() => driver.executeScript("return document.querySelector('[data-card=grid]')?.getAttribute('data-product-id')"), "the grid");
+    await css(driver, `[data-card=grid][data-product-id="${first}"]`).click();
+    await waitFor(async () => (await count(driver, `[data-product-detail="${first}"]`)) === 1, "the product page");
+
+    // A product with three pictures or more, by its address.
+    const products = await catalogue(standIn);
+    const pictured = products.find((product) => (product.produtos_imagens ?? []).filter((entry) => entry?.webp || entry?.imagem).length >= 3);
+    assert.ok(pictured, "the stand-in has a product with three pictures");
+    await driver.executeScript(`history.pushState(null, "", "/produto/${pictured.id}"); dispatchEvent(new PopStateEvent("popstate"));`);
+    await waitFor(async () => (await count(driver, `[data-product-detail="${pictured.id}"]`)) === 1, "the pictured product");
+    const pictures = await count(driver, "[data-thumbnail]");
+    assert.ok(pictures >= 3);
+    await css(driver, "[data-main-image]").click();
+    await waitFor(async () => (await text(driver, "[data-viewer-counter]")) === `1 / ${pictures}`, "the viewer at the first picture");
+    await press(driver, "ArrowLeft");
+    assert.equal(await text(driver, "[data-viewer-counter]"), `${pictures} / ${pictures}`);
+    await press(driver, "ArrowRight");
+    await press(driver, "ArrowRight");
+    assert.equal(await text(driver, "[data-viewer-counter]"), `2 / ${pictures}`);
+    await press(driver, "Escape");
+    await waitFor(async () => (await count(driver, "[data-image-viewer]")) === 0, "the viewer to close");
+    assert.equal(await driver.getCurrentUrl(), `app://localhost/produto/${pictured.id}`, "Escape in the viewer stays on the page");
+    assert.equal(await driver.executeScript("return document.querySelector('[data-thumbnail][aria-current=true]')?.getAttribute('data-thumbnail')"), "1");
+
+    // Every tab shows its content or its empty text.
+    const tabs = await driver.executeScript("return [...document.querySelectorAll('[data-tab]')].map((tab) => tab.getAttribute('data-tab'))");
+    for (const tab of tabs) {
+      await css(driver, `[data-tab="${tab}"]`).click();
+      await waitFor(async () => (await driver.executeScript("return document.querySelector('[data-tab-content]')?.getAttribute('data-tab-content')")) === tab, `the ${tab} tab`);
+    }
+    await screenshot(driver, "product-page");
+    await css(driver, "[data-theme-toggle]").click();
+    await waitFor(() => driver.executeScript("return document.documentElement.classList.contains('dark')"), "the dark theme");
+    await screenshot(driver, "product-page-dark");
+    await css(driver, "[data-theme-toggle]").click();
+
+    // Save and compare from the page; three more products fill the comparison.
+    await css(driver, "[data-save-button]").click();
+    await waitFor(async () => (await text(driver, "[data-save-button]")) === "Salvo", "the product saved");
+    const stored = await driver.executeScript("return JSON.parse(localStorage.getItem('zelvo-desktop-favorites-rodaforte') ?? '[]')");
+    assert.deepEqual(stored, [pictured.id]);
+    await css(driver, "[data-compare-button]").click();
+    await waitFor(async () => (await text(driver, "[data-compare-count]")) === "1/4", "the compare bar");
+    const others = products.filter((product) => product.id !== pictured.id).slice(0, 4);
+    for (const other of others.slice(0, 3)) {
+      await driver.executeScript(`history.pushState(null, "", "/produto/${other.id}"); dispatchEvent(new PopStateEvent("popstate"));`);
+      await waitFor(async () => (await count(driver, `[data-product-detail="${other.id}"]`)) === 1, `product ${other.id}`);
+      await css(driver, "[data-compare-button]").click();
+    }
+    await waitFor(async () => (await text(driver, "[data-compare-count]")) === "4/4", "four compared");
+    await driver.executeScript(`history.pushState(null, "", "/produto/${others[3].id}"); dispatchEvent(new PopStateEvent("popstate"));`);
+    await waitFor(async () => (await count(driver, `[data-product-detail="${others[3].id}"]`)) === 1, "a fifth product");
+    assert.equal(await driver.executeScript("return document.querySelector('[data-compare-button]').disabled"), true, "a fifth cannot be compared");
+
+    await css(driver, "[data-open-compare]").click();
+    await waitFor(async () => (await count(driver, "[data-compare-column]")) === 4, "the comparison dialog");
+    assert.equal(await text(driver, "[data-compare-items]"), "4 itens");
+    await screenshot(driver, "comparison");
+    await press(driver, "Escape");
+    await waitFor(async () => (await count(driver, "[data-compare-dialog]")) === 0, "the dialog to close");
+
+    // Escape leaves the page for the home screen as it was, the welcome closed.
+    await driver.executeScript("document.activeElement?.blur()");
+    await press(driver, "Escape");
+    await waitFor(async () => (await driver.getCurrentUrl()) === "app://localhost/", "Escape to lead home");
+    await waitFor(async () => (await count(driver, "[data-card=grid]")) > 0, "the grid again");
+    assert.equal(await count(driver, "[data-welcome-overlay]"), 0);
+  }));
+
+test("an unknown id shows the not-found block", (t) =>
+  withProgram(t, installed, async ({ driver }) => {
+    assert.equal(await waitForCatalog(driver), "ready");
+    await driver.get("app://localhost/produto/987654321");
+    assert.equal(await waitForApp(driver), "ready");
+    await waitFor(async () => (await count(driver, "[data-product-not-found]")) === 1, "the not-found block", 60000);
+    assert.equal(await text(driver, "[data-product-not-found] h1"), "Produto não encontrado");
+  }));
