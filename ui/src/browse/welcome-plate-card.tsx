@@ -28,7 +28,7 @@ export function WelcomePlateCard({ lookup, onApplied }: { lookup: PlateLookup; o
         aria-label={t("topBar.platePlaceholder")}
         autoComplete="off"
         spellCheck={false}
-        className="h-10 rounded-lg border border-border bg-input px-3 text-sm uppercase text-content outline-none focus:border-cta"
+        className="h-10 rounded-lg border border-border bg-input px-3 text-sm text-content outline-none focus:border-cta"
       />
       <button
         type="submit"
