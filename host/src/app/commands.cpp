@@ -2,11 +2,13 @@
 
 #include "commands/brand_commands.h"
 #include "commands/cache_commands.h"
+#include "commands/export_commands.h"
 #include "commands/net_commands.h"
 #include "commands/records_commands.h"
 #include "commands/shell_commands.h"
 #include "commands/store_commands.h"
 #include "platform/known_folders.h"
+#include "platform/save_dialog.h"
 #include "platform/shortcut_refresh.h"
 
 namespace zelvo::app {
@@ -21,6 +23,7 @@ void register_all_commands(bridge::CommandTable& table, AppServices& services)
     commands::register_brand_commands(table, folders, services.install_dir, services.main_window,
         platform::start_shortcut_refresh);
     commands::register_net_commands(table);
+    commands::register_export_commands(table, platform::ask_save_path);
 }
 
 } // namespace zelvo::app
