@@ -1,7 +1,7 @@
 // The printable catalogue as a pdfmake document description: one framed table per product
 // over the company's page design. React-free and DOM-free, so it can be built anywhere.
 import { decodeHTML } from "entities";
-import type { Content, ContentImage, ContentText, TDocumentDefinitions } from "pdfmake/interfaces";
+import type { Content, ContentImage, ContentText, CustomTableLayout, TDocumentDefinitions } from "pdfmake/interfaces";
 import { companyShortName, type CompanyRecord } from "../records/company";
 import {
   productApplications,
@@ -22,6 +22,23 @@ export const DESCRIPTION_FALLBACK_LENGTH = 300;
 const SEPARATOR = "  |  ";
 const BORDER_COLOR = "#333333";
 const INK = "#111111";
+
+// The frame of every product table, registered with the writer under this name so the
+// document stays plain data that can be handed to a worker.
+export const CATALOG_TABLE_LAYOUT = "catalogFrame";
+export const catalogTableLayouts: Record<string, CustomTableLayout> = {
+  [CATALOG_TABLE_LAYOUT]: {
+    hLineWidth: () => 0.8,
+    vLineWidth: () => 0.8,
+    hLineColor: () => BORDER_COLOR,
+    vLineColor: () => BORDER_COLOR,
+    // The cells' own margins are the only spacing inside the frame.
+    paddingLeft: () => 0,
+    paddingRight: () => 0,
+    paddingTop: () => 0,
+    paddingBottom: () => 0,
+  },
+};
 
 export interface PdfTexts {
   seeMore: string;
@@ -225,22 +242,15 @@ export function productBlock({ product, picture, link, accent, texts }: ProductB
         ],
       ],
     },
-    layout: {
-      hLineWidth: () => 0.8,
-      vLineWidth: () => 0.8,
-      hLineColor: () => BORDER_COLOR,
-      vLineColor: () => BORDER_COLOR,
-      // The cells' own margins are the only spacing inside the frame.
-      paddingLeft: () => 0,
-      paddingRight: () => 0,
-      paddingTop: () => 0,
-      paddingBottom: () => 0,
-    },
+    layout: CATALOG_TABLE_LAYOUT,
     margin: [0, 0, 0, 8],
   } as Content;
 }
 
-/** The whole document: A4, the background (a data URL) full-page behind every page. */
+/**
+ * The whole document: A4, the background (a data URL) full-page behind every page. Plain
+ * data only (the table frame is named), so it can cross to a worker.
+ */
 export function catalogDocument(blocks: Content[], background: string | null): TDocumentDefinitions {
   const document: TDocumentDefinitions = {
     pageSize: "A4",
@@ -252,7 +262,7 @@ export function catalogDocument(blocks: Content[], background: string | null): T
   if (background) {
     // Named once, so every page refers to the same embedded image.
     document.images = { background };
-    document.background = () => ({ image: "background", width: PAGE_WIDTH, height: PAGE_HEIGHT });
+    document.background = { image: "background", width: PAGE_WIDTH, height: PAGE_HEIGHT };
   }
   return document;
 }

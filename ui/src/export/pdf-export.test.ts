@@ -81,8 +81,7 @@ describe("exportCatalogPdf", () => {
         },
       });
       expect(asked).toEqual(layout.trim() ? [layout.trim()] : []);
-      const background = documents[0].background as ((page: number) => unknown) | undefined;
-      expect(background ? background(1) : null).toEqual(
+      expect(documents[0].background ?? null).toEqual(
         drawn ? { image: "background", width: 595.28, height: 841.89 } : null,
       );
       if (drawn) expect(documents[0].images).toEqual({ background: loaded });

@@ -17,6 +17,8 @@ import {
   wholePercent,
   type PdfTexts,
 } from "./pdf-document";
+import { writePdf, type PdfOutput } from "./pdf-writer";
+import type { WriterReply, WriterRequest } from "./pdf-writer.worker";
 
 export const DEFAULT_PDF_FILE_NAME = "catalogo.pdf";
 export const IMAGE_FETCH_LIMIT_MS = 8000;
@@ -133,23 +135,46 @@ export interface PdfWriter {
   blob(document: TDocumentDefinitions): Promise<Blob>;
 }
 
-async function pdfmakeInstance() {
-  // Loaded on first export: the writer and its fonts are most of a megabyte.
-  const [{ default: pdfMake }, { default: vfs }] = await Promise.all([
-    import("pdfmake/build/pdfmake"),
-    import("pdfmake/build/vfs_fonts"),
-  ]);
-  pdfMake.addVirtualFileSystem(vfs);
-  return pdfMake;
+/** Runs the writer in a worker; null when no worker can be started here. */
+function writeInWorker(document: TDocumentDefinitions, output: PdfOutput): Promise<string | Blob> | null {
+  let worker: Worker;
+  try {
+    worker = new Worker(new URL("./pdf-writer.worker.ts", import.meta.url), { type: "module" });
+  } catch {
+    return null;
+  }
+  return new Promise<string | Blob>((resolve, reject) => {
+    worker.onmessage = (event: MessageEvent<WriterReply>) => {
+      worker.terminate();
+      if (event.data.ok) resolve(event.data.result);
+      else reject(new Error(event.data.error));
+    };
+    worker.onerror = (event) => {
+      worker.terminate();
+      reject(new WorkerUnavailable(event.message));
+    };
+    worker.postMessage({ document, output } satisfies WriterRequest);
+  });
+}
+
+class WorkerUnavailable extends Error {}
+
+/** The writer in a worker, or in the page where a worker cannot load it. */
+async function write(document: TDocumentDefinitions, output: PdfOutput): Promise<string | Blob> {
+  const inWorker = typeof Worker === "undefined" ? null : writeInWorker(document, output);
+  if (inWorker) {
+    try {
+      return await inWorker;
+    } catch (error) {
+      if (!(error instanceof WorkerUnavailable)) throw error;
+    }
+  }
+  return output === "base64" ? writePdf(document, "base64") : writePdf(document, "blob");
 }
 
 export const pdfmakeWriter: PdfWriter = {
-  async base64(document) {
-    return (await pdfmakeInstance()).createPdf(document).getBase64();
-  },
-  async blob(document) {
-    return (await pdfmakeInstance()).createPdf(document).getBlob();
-  },
+  base64: async (document) => (await write(document, "base64")) as string,
+  blob: async (document) => (await write(document, "blob")) as Blob,
 };
 
 export interface ExportOptions {
