@@ -5,7 +5,6 @@ import {
   accentColor,
   applicationsLine,
   cleanText,
-  imageMediaType,
   oemCode,
   pdfFileName,
   pictureAddress,
@@ -115,24 +114,13 @@ describe("text cleaning", () => {
   });
 });
 
-describe("accent colour and background media type", () => {
+describe("accent colour", () => {
   it.each([
     [{ cor_pdf: " #ff0000 ", empresa_cor: "#00ff00" }, "#ff0000"],
     [{ cor_pdf: "  ", empresa_cor: " 00ff00 " }, "00ff00"],
     [{}, "#0c66c0"],
   ])("%j → %s", (members, expected) => {
     expect(accentColor(company(members))).toBe(expected);
-  });
-
-  it.each([
-    ["https://x/a.PNG", "image/png"],
-    ["https://x/a.webp?v=2", "image/webp"],
-    ["https://x/a.gif", "image/gif"],
-    ["https://x/a.jpeg", "image/jpeg"],
-    ["https://x/a.png.bak", "image/jpeg"],
-    ["https://x/layout", "image/jpeg"],
-  ])("%s → %s", (address, expected) => {
-    expect(imageMediaType(address)).toBe(expected);
   });
 });
 

@@ -55,21 +55,6 @@ export function accentColor(company: CompanyRecord): string {
   return readText(company.cor_pdf) || readText(company.empresa_cor) || DEFAULT_ACCENT_COLOR;
 }
 
-/** Media type of an image by its address's extension; JPEG when it has none of ours. */
-export function imageMediaType(address: string): string {
-  const match = /\.(png|jpg|jpeg|webp|gif)(?=\?|$)/i.exec(address);
-  switch (match?.[1].toLowerCase()) {
-    case "png":
-      return "image/png";
-    case "webp":
-      return "image/webp";
-    case "gif":
-      return "image/gif";
-    default:
-      return "image/jpeg";
-  }
-}
-
 /** "2 PEÇAS", "1 PEÇA", "2 KIT"; null without a count. */
 export function pieceCount(product: ProductRecord): string | null {
   const pieces = readText(product.pecas);

@@ -7,7 +7,7 @@ import type { TDocumentDefinitions } from "pdfmake/interfaces";
 import type { CompanyRecord } from "../records/company";
 import type { ProductRecord } from "../records/product";
 import { catalogDocument, productBlock, productLink } from "./pdf-document";
-import { exportCatalogPdf, forEachWithWorkers, pdfmakeWriter, pictureSize, type PdfWriter } from "./pdf-export";
+import { exportCatalogPdf, forEachWithWorkers, imageMediaType, pdfmakeWriter, pictureSize, type PdfWriter } from "./pdf-export";
 
 const invoke = vi.hoisted(() => vi.fn());
 vi.mock("../host/invoke", () => ({ invoke, isDesktop: () => true }));
@@ -102,6 +102,19 @@ describe("exportCatalogPdf", () => {
     await expect(exportCatalogPdf(products, company, texts, { ...options, writer: fakeWriter().writer })).rejects.toBe(
       "Invalid base64 symbol 33, offset 3.",
     );
+  });
+});
+
+describe("background media type", () => {
+  it.each([
+    ["https://x/a.PNG", "image/png"],
+    ["https://x/a.webp?v=2", "image/webp"],
+    ["https://x/a.gif", "image/gif"],
+    ["https://x/a.jpeg", "image/jpeg"],
+    ["https://x/a.png.bak", "image/jpeg"],
+    ["https://x/layout", "image/jpeg"],
+  ])("%s → %s", (address, expected) => {
+    expect(imageMediaType(address)).toBe(expected);
   });
 });
 

@@ -3,14 +3,13 @@
 import type { TDocumentDefinitions } from "pdfmake/interfaces";
 import { buildSettings } from "../build-settings";
 import { invoke, isDesktop } from "../host/invoke";
-import { downloadBytes, isProductImageReference } from "../data/image-cache";
+import { downloadBytes, imageExtension, isProductImageReference } from "../data/image-cache";
 import type { CompanyRecord } from "../records/company";
 import type { ProductRecord } from "../records/product";
 import { readText } from "../records/read";
 import {
   accentColor,
   catalogDocument,
-  imageMediaType,
   pictureAddress,
   productBlock,
   productLink,
@@ -26,6 +25,13 @@ export const IMAGE_WORKERS = 6;
 export const PICTURE_MAX_PIXELS = 300;
 export const JPEG_QUALITY = 0.85;
 const OBJECT_ADDRESS_LIFETIME_MS = 1500;
+
+const MEDIA_TYPES: Record<string, string> = { ".png": "image/png", ".webp": "image/webp", ".gif": "image/gif" };
+
+/** Media type of a picture by its address's extension; JPEG for any other. */
+export function imageMediaType(address: string): string {
+  return MEDIA_TYPES[imageExtension(address, "")] ?? "image/jpeg";
+}
 
 /** Lets the page paint and handle input before the next step. */
 export function yieldToPage(): Promise<void> {
