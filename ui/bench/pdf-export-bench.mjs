@@ -29,7 +29,8 @@ const data = join(buildDir, "pdf-export-bench", "media");
 const standIn = await startStandIn({ products: Math.max(catalogue, exported), args: ["--quiet", "--data-dir", data] });
 let page;
 const server = await (async () => {
-  await bundleEntry({ entry: resolve(here, "pdf-export-entry.ts"), name: "PdfBench", outDir: pageDir, fileName: "bench.js" });
+  // An ES module, as in the program, so the writer's worker loads beside it.
+  await bundleEntry({ entry: resolve(here, "pdf-export-entry.ts"), name: "PdfBench", outDir: pageDir, fileName: "bench.js", format: "es" });
   writeFileSync(join(pageDir, "index.html"), "<!doctype html><meta charset=utf-8><title>pdf bench</title><body>");
   return servePage(pageDir);
 })();
@@ -43,6 +44,11 @@ try {
 
   const context = await browser.newContext({ acceptDownloads: true });
   page = await context.newPage();
+  page.on("response", (response) => {
+    if (response.status() >= 400 || response.headers()["content-type"] === "application/octet-stream")
+      console.error("page request:", response.status(), response.url());
+  });
+  page.on("pageerror", (error) => console.error("page error:", error.message));
   page.on("console", (message) => {
     if (message.type() === "error") console.error("page:", message.text());
   });
@@ -50,7 +56,8 @@ try {
     window.__ZELVO_SETTINGS__ = settings;
   }, { ...JSON.parse(readFileSync(resolve(here, "../../config/build-settings.json"), "utf8")), ...standIn.settingsOverride() });
   await page.goto(server.url);
-  await page.addScriptTag({ path: join(pageDir, "bench.js") });
+  await page.addScriptTag({ type: "module", content: 'import * as bench from "/bench.js"; window.PdfBench = bench;' });
+  await page.waitForFunction(() => window.PdfBench);
 
   const download = page.waitForEvent("download", { timeout: 30 * 60 * 1000 });
   const figures = await page.evaluate(
