@@ -13,6 +13,8 @@ export interface ModalProps {
   dismissible?: boolean;
   /** True: stacks above the notifications (100) instead of below them. */
   priority?: boolean;
+  /** A stacking level of its own, above both. */
+  stackLevel?: number;
 }
 
 const FOCUSABLE = [
@@ -38,7 +40,7 @@ const openDialogs: object[] = [];
 const isTopmost = (dialog: object) => openDialogs[openDialogs.length - 1] === dialog;
 
 /** The one dialog every screen shares. */
-export function Modal({ open, onClose, children, className, ariaLabel, dismissible = true, priority = false }: ModalProps) {
+export function Modal({ open, onClose, children, className, ariaLabel, dismissible = true, priority = false, stackLevel }: ModalProps) {
   const onCloseRef = useRef(onClose);
   onCloseRef.current = onClose;
   const dismissibleRef = useRef(dismissible);
@@ -106,7 +108,10 @@ export function Modal({ open, onClose, children, className, ariaLabel, dismissib
 
   if (!open) return null;
   return (
-    <div className={`fixed inset-0 flex items-center justify-center sm:p-4 ${priority ? "z-[110]" : "z-50"}`}>
+    <div
+      className={`fixed inset-0 flex items-center justify-center sm:p-4 ${priority ? "z-[110]" : "z-50"}`}
+      style={stackLevel === undefined ? undefined : { zIndex: stackLevel }}
+    >
       {dismissible ? (
         <button
           type="button"
