@@ -1,8 +1,12 @@
 #include "commands/export_commands.h"
 
+#include "common/base64.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace zelvo::commands {
 namespace {
@@ -83,12 +87,38 @@ TEST(SavePdfTest, DecodesAsksAndWrites)
             EXPECT_EQ(dialog.asked[0].filter_name, "PDF");
             EXPECT_EQ(dialog.asked[0].filter_extension, "pdf");
         }
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(read_file(folder / *c.chosen), c.written) << c.name;
+        }
     }
     // Failed writes leave neither a partial PDF nor a temporary file behind.
     EXPECT_EQ(entries(folder.path()),
         (std::vector<std::string> { "a-file", "a-folder.pdf", "empty.pdf", "new.pdf", "old.pdf" }));
+}
+
+// A write that stops part-way (here the file size limit; a full disk alike) must leave the
+// file the user chose as it was, not a truncated PDF.
+TEST(SavePdfTest, WriteFailingPartWayKeepsTheChosenFileWhole)
+{
+    TestFolder folder;
+    write_file(folder / "catalogo.pdf", "the previous catalogue");
+    std::string const big(64 * 1024, 'x');
+    auto* previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous_limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous_limit), 0);
+    rlimit small = previous_limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    FakeDialog dialog { .answer = folder / "catalogo.pdf" };
+    auto result = save_pdf(dialog, { { "fileName", "catalogo.pdf" }, { "base64", base64_encode({ reinterpret_cast<std::uint8_t const*>(big.data()), big.size() }) } });
+
+    setrlimit(RLIMIT_FSIZE, &previous_limit);
+    std::signal(SIGXFSZ, previous_handler);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.message(), "File too large: " + (folder / "catalogo.pdf").string());
+    EXPECT_EQ(read_file(folder / "catalogo.pdf"), "the previous catalogue");
+    EXPECT_EQ(entries(folder.path()), std::vector<std::string> { "catalogo.pdf" });
 }
 
 TEST(SavePdfTest, MissingArgumentsFailBeforeTheDialog)
