@@ -2,6 +2,7 @@
 
 #include "commands/brand_commands.h"
 #include "commands/cache_commands.h"
+#include "commands/export_commands.h"
 #include "commands/net_commands.h"
 #include "commands/records_commands.h"
 #include "commands/shell_commands.h"
@@ -10,6 +11,7 @@
 #include "app/build_settings.h"
 #include "common/identity.h"
 #include "platform/known_folders.h"
+#include "platform/save_dialog.h"
 #include "platform/shortcut_refresh.h"
 
 namespace zelvo::app {
@@ -40,6 +42,7 @@ void register_all_commands(bridge::CommandTable& table, AppServices& services)
         platform::start_shortcut_refresh);
     commands::register_net_commands(table);
     commands::register_update_commands(table, update_wiring(services.updater_overrides));
+    commands::register_export_commands(table, platform::ask_save_path);
 }
 
 } // namespace zelvo::app

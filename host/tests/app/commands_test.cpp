@@ -33,6 +33,7 @@ TEST(Commands, EveryRegisteredCommandRunsOnItsThread)
         { "resolve_cache_file", "main" },
         { "clear_asset_cache", "main" },
         { "claim_update_target", "main" },
+        { "save_pdf", "main" },
         { "download_remote_bytes", "download lane" },
         { "download_cache_file", "download lane" },
         { "http_request", "relay lane" },

@@ -41,6 +41,7 @@ import { ToolBar } from "./tool-bar";
 import { useDebounced } from "./use-debounced";
 import { WelcomeOverlay } from "./welcome-overlay";
 import { WelcomePlateCard } from "./welcome-plate-card";
+import { PdfExportControl } from "../export/export-button";
 
 export const SEARCH_DEBOUNCE_MS = 300;
 export const BANNER_MIN_WIDTH = 1400;
@@ -274,7 +275,7 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
   replacement: FilterReplacement | null;
 }) {
   const { t } = useI18n();
-  const { products, categories, totalProducts } = useAppData();
+  const { company, products, categories, totalProducts } = useAppData();
   const { favoriteIds } = useFavorites();
   const { globalSearch, showFavorites, viewMode, selectedId, setSelectedId } = screen;
   const filterState = useFilterState({ initialFilters: initialFilters.current, products, categories, globalSearch });
@@ -367,6 +368,7 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
                 onViewMode={screen.changeViewMode}
                 sortField={filters.sortField}
                 onSortField={changeSort}
+                exportButton={<PdfExportControl products={displayed} company={company} />}
               />
             </div>
             <div

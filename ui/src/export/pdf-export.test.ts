@@ -1,0 +1,194 @@
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { TDocumentDefinitions } from "pdfmake/interfaces";
+import type { CompanyRecord } from "../records/company";
+import type { ProductRecord } from "../records/product";
+import { catalogDocument, productBlock, productLink } from "./pdf-document";
+import { exportCatalogPdf, forEachWithWorkers, imageMediaType, pdfmakeWriter, pictureSize, type PdfWriter } from "./pdf-export";
+
+const invoke = vi.hoisted(() => vi.fn());
+vi.mock("../host/invoke", () => ({ invoke, isDesktop: () => true }));
+
+const company: CompanyRecord = { id: 1, nome: "Acme Peças", slug: "acme", cor_pdf: "#aa0000" } as CompanyRecord;
+const products: ProductRecord[] = [
+  {
+    id: 11,
+    slug: "filtro",
+    codigo: "FO-100",
+    titulo: "Filtro de <b>óleo</b> &amp; ar",
+    pecas: 2,
+    oem: [{ codigo: "OEM-77, OEM-78" }],
+    produtos_aplicacoes: Array.from({ length: 12 }, (_, i) => ({ montadora: "Fiat", modelo: `Uno${i}`, anos: "2010" })),
+    produtos_adicionais: [{ titulo: "Garantia", texto: "6 meses" }],
+  },
+  { id: 12, codigo: "PA-200", titulo: "Pastilha", texto: "Pastilha cerâmica dianteira", pecas_tipo: "kit", pecas: 1 },
+  { id: 13, codigo: "AM-300", titulo: "Amortecedor", produtos_aplicacoes: [{ anos: "2019" }] },
+];
+
+const texts = { seeMore: "Ver mais" };
+
+function fakeWriter(result: () => Promise<string> = async () => "JVBERg==") {
+  const documents: TDocumentDefinitions[] = [];
+  const writer: PdfWriter = {
+    base64: (document) => {
+      documents.push(document);
+      return result();
+    },
+    blob: () => Promise.reject(new Error("not in desktop mode")),
+  };
+  return { writer, documents };
+}
+
+afterEach(() => invoke.mockReset());
+
+describe("exportCatalogPdf", () => {
+  it("reports 0, 5, one step per product, 92 and 100, then saves through the host", async () => {
+    invoke.mockResolvedValue(false); // a cancelled dialog is not a failure
+    const { writer, documents } = fakeWriter();
+    const progress: number[] = [];
+    await exportCatalogPdf(products, company, texts, {
+      fileName: "acme-2025-03-07.pdf",
+      onProgress: (p) => progress.push(p),
+      writer,
+      picture: async (product) => (product.id === 11 ? "data:image/jpeg;base64,AAAA" : null),
+      background: async () => null,
+      webBase: "https://site.example",
+    });
+    expect(progress).toEqual([0, 5, 33, 62, 90, 92, 100]);
+    expect(invoke).toHaveBeenCalledWith("save_pdf", { fileName: "acme-2025-03-07.pdf", base64: "JVBERg==" });
+    expect(documents).toHaveLength(1);
+    expect(documents[0].pageMargins).toEqual([28, 108, 28, 70]);
+    expect(documents[0].background).toBeUndefined();
+  });
+
+  it("draws the background behind every page and tolerates a missing one", async () => {
+    for (const [layout, loaded, drawn] of [
+      [" https://x/layout.webp ", "data:image/webp;base64,UklG", true],
+      ["https://x/missing.png", null, false],
+      ["   ", "never asked", false],
+    ] as const) {
+      const { writer, documents } = fakeWriter();
+      const asked: string[] = [];
+      await exportCatalogPdf(products.slice(0, 1), { ...company, layout_pdf: layout }, texts, {
+        writer,
+        picture: async () => null,
+        background: async (address) => {
+          asked.push(address);
+          return loaded;
+        },
+      });
+      expect(asked).toEqual(layout.trim() ? [layout.trim()] : []);
+      expect(documents[0].background ?? null).toEqual(
+        drawn ? { image: "background", width: 595.28, height: 841.89 } : null,
+      );
+      if (drawn) expect(documents[0].images).toEqual({ background: loaded });
+    }
+  });
+
+  it("does nothing without products and rejects when the writer or the host fails", async () => {
+    const progress: number[] = [];
+    await exportCatalogPdf([], company, texts, { onProgress: (p) => progress.push(p) });
+    expect(progress).toEqual([]);
+    expect(invoke).not.toHaveBeenCalled();
+
+    const options = { picture: async () => null, background: async () => null };
+    await expect(
+      exportCatalogPdf(products, company, texts, { ...options, writer: fakeWriter(() => Promise.reject(new Error("font"))).writer }),
+    ).rejects.toThrow("font");
+    invoke.mockRejectedValue("Invalid base64 symbol 33, offset 3.");
+    await expect(exportCatalogPdf(products, company, texts, { ...options, writer: fakeWriter().writer })).rejects.toBe(
+      "Invalid base64 symbol 33, offset 3.",
+    );
+  });
+});
+
+describe("background media type", () => {
+  it.each([
+    ["https://x/a.PNG", "image/png"],
+    ["https://x/a.webp?v=2", "image/webp"],
+    ["https://x/a.gif", "image/gif"],
+    ["https://x/a.jpeg", "image/jpeg"],
+    ["https://x/a.png.bak", "image/jpeg"],
+    ["https://x/layout", "image/jpeg"],
+  ])("%s → %s", (address, expected) => {
+    expect(imageMediaType(address)).toBe(expected);
+  });
+});
+
+describe("picture workers", () => {
+  it("never run more than the limit at once and visit every item once", async () => {
+    let running = 0;
+    let peak = 0;
+    const seen: number[] = [];
+    await forEachWithWorkers(Array.from({ length: 20 }, (_, i) => i), 6, async (item) => {
+      running++;
+      peak = Math.max(peak, running);
+      await new Promise((resolve) => setTimeout(resolve, item % 3));
+      seen.push(item);
+      running--;
+    });
+    expect(peak).toBe(6);
+    expect(seen.sort((a, b) => a - b)).toEqual(Array.from({ length: 20 }, (_, i) => i));
+  });
+
+  it.each([
+    [1200, 800, 300, 200],
+    [800, 1200, 200, 300],
+    [100, 50, 100, 50],
+    [3000, 4, 300, 1],
+  ])("%ix%i scales to %ix%i", (width, height, w, h) => {
+    expect(pictureSize(width, height)).toEqual({ width: w, height: h });
+  });
+});
+
+describe("the written PDF", () => {
+  it("holds the texts, links and Roboto fonts", async () => {
+    const base64 = await pdfmakeWriter.base64(
+      catalogDocument(
+        products.map((product) =>
+          productBlock({
+            product,
+            picture: null,
+            link: productLink(product, company, "https://site.example"),
+            accent: "#aa0000",
+            texts,
+          }),
+        ),
+        null,
+      ),
+    );
+    const folder = mkdtempSync(join(tmpdir(), "zelvo-pdf-"));
+    try {
+      const file = join(folder, "catalogo.pdf");
+      writeFileSync(file, Buffer.from(base64, "base64"));
+      const text = execFileSync("pdftotext", ["-layout", file, "-"], { encoding: "utf8" }).replace(/\s+/g, " ");
+      for (const expected of [
+        "FO-100",
+        "2 PEÇAS",
+        "Filtro de óleo & ar",
+        "FIAT UNO0 2010 | FIAT UNO1 2010",
+        "OEM : OEM-77",
+        "Ver mais (12)",
+        "GARANTIA: 6 meses",
+        "1 KIT",
+        "Pastilha cerâmica dianteira",
+        "AM-300",
+      ])
+        expect(text).toContain(expected);
+      expect(text).not.toContain("UNO5");
+      const fonts = execFileSync("pdffonts", [file], { encoding: "utf8" });
+      expect(fonts).toMatch(/Roboto-Medium/);
+      expect(fonts).toMatch(/Roboto-Regular/);
+      const info = execFileSync("pdfinfo", [file], { encoding: "utf8" });
+      expect(info).toMatch(/Page size:\s+595\.28 x 841\.89/);
+      const raw = Buffer.from(base64, "base64").toString("latin1");
+      expect(raw).toContain("(https://site.example/acme/produto/11/filtro)");
+      expect(raw).toContain("(https://site.example/acme/produto/12/)");
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  }, 60000);
+});

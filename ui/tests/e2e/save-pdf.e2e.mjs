@@ -1,0 +1,65 @@
+// save_pdf in the real program: the page hands over PDF bytes, the real GTK save dialog opens
+// over the window and is answered through the X server; what lands on disk is checked.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { answerSaveDialog, cancelSaveDialog, findSaveDialog, sleep, withProgram } from "./lib/harness.mjs";
+
+const pdf = Buffer.from("%PDF-1.4\n% zelvo \xe7\xe3\n1 0 obj <<>> endobj\n%%EOF\n", "latin1");
+let folder;
+
+before(() => (folder = mkdtempSync(join(tmpdir(), "zelvo-save-pdf-"))));
+after(() => rmSync(folder, { recursive: true, force: true }));
+
+/** A folder nothing can be written into, even by root (immutable), undone by the returned function. */
+function lockedFolder(name) {
+  const path = join(folder, name);
+  mkdirSync(path);
+  if (process.getuid?.() === 0) {
+    execFileSync("chattr", ["+i", path]);
+    return { path, unlock: () => execFileSync("chattr", ["-i", path]) };
+  }
+  execFileSync("chmod", ["0555", path]);
+  return { path, unlock: () => execFileSync("chmod", ["0755", path]) };
+}
+
+test("save_pdf writes the bytes where the dialog says, cancels quietly, and reports write errors", (t) =>
+  withProgram(t, { standIn: false }, async (app) => {
+    const args = { fileName: "acme-2025-03-07.pdf", base64: pdf.toString("base64") };
+
+    // Saved: the bytes arrive unchanged under the chosen name.
+    const target = join(folder, "catalogo.pdf");
+    let pending = app.invoke("save_pdf", args);
+    await answerSaveDialog(target);
+    assert.deepEqual(await pending, { ok: true, value: true });
+    assert.deepEqual(readFileSync(target), pdf);
+
+    // Cancelled: false, nothing written.
+    pending = app.invoke("save_pdf", { ...args, fileName: "cancelled.pdf" });
+    await cancelSaveDialog();
+    assert.deepEqual(await pending, { ok: true, value: false });
+    assert.equal(existsSync(join(folder, "cancelled.pdf")), false);
+
+    // Unwritable folder: the system's error text, and neither the PDF nor a temporary file.
+    const locked = lockedFolder("locked");
+    try {
+      pending = app.invoke("save_pdf", args);
+      await answerSaveDialog(join(locked.path, "catalogo.pdf"));
+      const result = await pending;
+      assert.equal(result.ok, false);
+      assert.match(result.error, /^(Operation not permitted|Permission denied): .*locked\/catalogo\.pdf$/);
+      assert.deepEqual(readdirSync(locked.path), []);
+    } finally {
+      locked.unlock();
+    }
+
+    // Malformed base64 fails at once with the decoder's text; no dialog opens.
+    const bad = await app.invoke("save_pdf", { ...args, base64: "JVBERi0" });
+    assert.equal(bad.ok, false);
+    assert.match(bad.error, /^Invalid base64/);
+    await sleep(500);
+    assert.equal(await findSaveDialog(), null);
+  }));
