@@ -30,7 +30,10 @@ test("a plate found in the dialog filters by its vehicle; an unknown one shows t
     const refused = await text(driver, "[role=dialog] [role=alert]");
     assert.ok(refused.trim().length > 0, "the server's message is shown");
 
-    await input.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE, "abc-1d23", Key.ENTER);
+    // Selected and typed over, one key at a time, as a user would.
+    await input.sendKeys(Key.chord(Key.CONTROL, "a"));
+    await input.sendKeys(Key.BACK_SPACE);
+    await input.sendKeys("abc-1d23", Key.ENTER);
     await waitFor(async () => (await text(driver, "[data-testid=plate-vehicle]")) !== null, "the vehicle found");
     const fields = await text(driver, "[data-testid=plate-vehicle]");
     assert.match(fields, /Cilindrada\s*1\.6/);

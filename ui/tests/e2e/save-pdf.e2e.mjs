@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { answerSaveDialog, cancelSaveDialog, findSaveDialog, sleep, withProgram } from "./lib/harness.mjs";
+import { answerSaveDialog, buildDir, cancelSaveDialog, closeWelcome, findSaveDialog, sleep, waitFor, waitForCatalog, withProgram, writeSidecar } from "./lib/harness.mjs";
 
 const pdf = Buffer.from("%PDF-1.4\n% zelvo \xe7\xe3\n1 0 obj <<>> endobj\n%%EOF\n", "latin1");
 let folder;
@@ -63,3 +63,30 @@ test("save_pdf writes the bytes where the dialog says, cancels quietly, and repo
     await sleep(500);
     assert.equal(await findSaveDialog(), null);
   }));
+
+test("Exportar PDF on the home screen writes the listed products through the save dialog", (t) =>
+  withProgram(
+    t,
+    { standIn: { products: 40 }, prepare: (world) => writeSidecar(world, { slug: "rodaforte", displayName: "Roda Forte Autopeças" }) },
+    async ({ driver }) => {
+      assert.equal(await waitForCatalog(driver), "ready");
+      await closeWelcome(driver);
+      const firstCode = await driver.executeScript("return document.querySelector('[data-card=grid] .text-cta')?.textContent");
+      await driver.findElement({ css: "button[aria-label='Exportar produtos filtrados em PDF']" }).click();
+      // The label counts up while the document is built, then the dialog opens at 92 %.
+      const target = join(folder, "exported.pdf");
+      await answerSaveDialog(target, { timeoutMs: 120000 });
+      await waitFor(
+        () => driver.executeScript("return document.querySelector('[data-pdf-export=idle]') !== null"),
+        "the button back to its idle label",
+      );
+      assert.equal(readFileSync(target).subarray(0, 5).toString("latin1"), "%PDF-");
+      const text = execFileSync("pdftotext", ["-layout", target, "-"], { encoding: "utf8" });
+      assert.ok(text.includes(firstCode), `the first listed product ${firstCode} is in the PDF`);
+      const info = execFileSync("pdfinfo", [target], { encoding: "utf8" });
+      assert.match(info, /Page size:\s+595\.2\d? x 841\.8\d? pts \(A4\)/);
+      const fonts = execFileSync("pdffonts", [target], { encoding: "utf8" });
+      assert.match(fonts, /Roboto/);
+      execFileSync("pdftoppm", ["-png", "-r", "60", "-f", "1", "-l", "1", target, join(buildDir, "screenshots", "exported-page")]);
+    },
+  ));
