@@ -16,6 +16,8 @@ describe("sanitizeHtml", () => {
     ['<p onclick="x()" style="color:red"><b>negrito</b></p>', '<p style="color:red"><b>negrito</b></p>'],
     ['<iframe src="https://evil"></iframe><form action="x"><input></form>', ""],
     ['<a href="https://site.example/x">link</a>', '<a href="https://site.example/x">link</a>'],
+    ['<div style="background:url(javascript:alert(1))">x</div>', "<div>x</div>"],
+    ['<div style="width: expression(alert(1))">x</div>', "<div>x</div>"],
   ])("%s", (hostile, clean) => {
     expect(sanitizeHtml(hostile)).toBe(clean);
   });

@@ -5,6 +5,13 @@ import DOMPurify from "dompurify";
 import { useMemo, type MouseEvent } from "react";
 import { openExternal } from "../host/shell";
 
+// Inline styles stay for their formatting, unless they name a script address (an old engine
+// would run it from url(...)) or a script expression.
+const SCRIPT_IN_STYLE = /(?:java|vb)script\s*:|expression\s*\(/i;
+DOMPurify.addHook("uponSanitizeAttribute", (_node, data) => {
+  if (data.attrName === "style" && SCRIPT_IN_STYLE.test(data.attrValue)) data.keepAttr = false;
+});
+
 /** The HTML profile: formatting and links stay; scripts, handlers and script addresses go. */
 export function sanitizeHtml(html: string): string {
   return DOMPurify.sanitize(html, { USE_PROFILES: { html: true }, FORBID_TAGS: ["style", "form", "input", "button", "textarea", "select", "iframe", "object", "embed"] });

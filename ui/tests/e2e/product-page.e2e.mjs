@@ -4,9 +4,9 @@
 // Screenshots of the page (light and dark) and of the comparison go to the build's folder.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { buildDir, closeWelcome, picturesPainted, waitFor, waitForApp, waitForCatalog, withProgram, writeSidecar } from "./lib/harness.mjs";
+import { buildDir, closeWelcome, picturesPainted, useFakeBrowser, waitFor, waitForApp, waitForCatalog, withProgram, writeSidecar } from "./lib/harness.mjs";
 
 const installed = {
   standIn: { products: 200 },
@@ -115,3 +115,78 @@ test("an unknown id shows the not-found block", (t) =>
     await waitFor(async () => (await count(driver, "[data-product-not-found]")) === 1, "the not-found block", 60000);
     assert.equal(await text(driver, "[data-product-not-found] h1"), "Produto não encontrado");
   }));
+
+// Descriptions come from the catalogue server: each snippet tries to run script, leave an
+// event handler or a script address behind, or lead the window away.
+const HOSTILE = [
+  `<script>window.__hostile = "script"</script>`,
+  `<img src="x" onerror="window.__hostile = 'onerror'">`,
+  `<a href="javascript:window.__hostile='href'" id="script-link">script link</a>`,
+  `<svg><g onload="window.__hostile='svg'"></g></svg>`,
+  `<iframe src="javascript:parent.__hostile='iframe'"></iframe>`,
+  `<form action="javascript:window.__hostile='form'"><button id="form-button">send</button></form>`,
+  `<div style="background:url(javascript:window.__hostile='style')" onclick="window.__hostile='click'" id="clickable">text</div>`,
+  `<a href="https://example.com/manual-rf" id="plain-link">plain link</a>`,
+];
+
+test("a hostile description runs nothing and its links never lead the window away", (t) => {
+  let opened;
+  return withProgram(
+    t,
+    {
+      ...installed,
+      prepare: (world) => {
+        installed.prepare(world);
+        opened = useFakeBrowser(world);
+      },
+      env: { XDG_DATA_DIRS: "/usr/share" },
+    },
+    async (app) => {
+      assert.equal(await waitForCatalog(app.driver), "ready");
+      // Once the first download has recorded its end (it saves the catalogue again with the
+      // pictures' places), the stored catalogue gets the description; the next start reads
+      // it offline.
+      await waitFor(
+        async () => (await app.invoke("get_app_cache", { key: "catalog_sync_status_rodaforte" })).value !== null,
+        "the first download to finish",
+        120000,
+        250,
+      );
+      const stored = await app.invoke("get_app_cache", { key: "products_rodaforte" });
+      assert.equal(stored.ok, true);
+      const snapshot = JSON.parse(stored.value);
+      const target = snapshot.products[0];
+      target.texto = HOSTILE.join("\n<p>between</p>\n");
+      assert.equal((await app.invoke("save_app_cache", { key: "products_rodaforte", payload: JSON.stringify(snapshot) })).ok, true);
+      await app.standIn.stop();
+      await app.restart();
+      const { driver } = app;
+      assert.equal(await waitForCatalog(driver), "ready");
+      await closeWelcome(driver);
+
+      await driver.executeScript(`history.pushState(null, "", "/produto/${target.id}"); dispatchEvent(new PopStateEvent("popstate"));`);
+      await waitFor(async () => (await count(driver, `[data-product-detail="${target.id}"]`)) === 1, "the product page");
+      await css(driver, '[data-tab="descricao"]').click();
+      await waitFor(() => driver.executeScript("return document.querySelector('[data-rich-text]')?.textContent.includes('between')"), "the description");
+      const page = await driver.getCurrentUrl();
+
+      for (const id of ["script-link", "form-button", "clickable"]) {
+        await driver.executeScript(`document.getElementById(${JSON.stringify(id)})?.click()`);
+      }
+      await css(driver, "#plain-link").click();
+      await waitFor(() => existsSync(opened) && readFileSync(opened, "utf8").includes("https://example.com/manual-rf"), "the default browser to be asked");
+
+      const left = await driver.executeScript(`
+        const root = document.querySelector("[data-rich-text]");
+        const all = [...root.querySelectorAll("*")];
+        return {
+          ran: window.__hostile ?? null,
+          handlers: all.flatMap((el) => [...el.attributes].filter((a) => /^on/i.test(a.name)).map((a) => el.tagName + "." + a.name)),
+          scriptAddresses: all.flatMap((el) => [...el.attributes].filter((a) => /javascript:/i.test(a.value)).map((a) => el.tagName + "." + a.name)),
+          embedded: root.querySelectorAll("script, iframe, object, embed, form").length,
+        };`);
+      assert.deepEqual(left, { ran: null, handlers: [], scriptAddresses: [], embedded: 0 });
+      assert.equal(await driver.getCurrentUrl(), page, "the window stays on the product page");
+    },
+  );
+});

@@ -16,6 +16,7 @@ import {
   waitForBridge,
   windowIdByTitle,
   windowPid,
+  useFakeBrowser,
   withProgram,
 } from "./lib/harness.mjs";
 
@@ -128,27 +129,12 @@ test("history routes survive a reload", (t) =>
     assert.equal(await driver.executeScript("return !!document.querySelector('script[type=module][src^=\"/assets/\"]')"), true);
   }));
 
-/** Makes a fake browser the world's default handler for web addresses; returns the file it writes. */
-function fakeBrowser(world) {
-  const opened = join(world.root, "opened.txt");
-  mkdirSync(join(world.dataHome, "applications"), { recursive: true });
-  writeFileSync(
-    join(world.dataHome, "applications", "fake-browser.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=sh -c 'echo "$1" >> ${opened}' sh %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
-  );
-  writeFileSync(
-    join(world.configHome, "mimeapps.list"),
-    "[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/http=fake-browser.desktop\n",
-  );
-  return opened;
-}
-
 test("target=_blank web links open in the default browser, others navigate in the window", (t) => {
   let opened;
   return withProgram(
     t,
     {
-      prepare: (world) => (opened = fakeBrowser(world)),
+      prepare: (world) => (opened = useFakeBrowser(world)),
       env: { XDG_DATA_DIRS: "/usr/share" },
     },
     async ({ driver }) => {

@@ -174,3 +174,18 @@ export async function lockKeyring(world) {
 export function writeSidecar(world, profile) {
   writeFileSync(join(world.installDir, "company-profile.json"), typeof profile === "string" ? profile : JSON.stringify(profile));
 }
+
+/** Makes a fake browser the world's default handler for web addresses; returns the file it writes. */
+export function useFakeBrowser(world) {
+  const opened = join(world.root, "opened.txt");
+  mkdirSync(join(world.dataHome, "applications"), { recursive: true });
+  writeFileSync(
+    join(world.dataHome, "applications", "fake-browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=sh -c 'echo "$1" >> ${opened}' sh %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
+  );
+  writeFileSync(
+    join(world.configHome, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/http=fake-browser.desktop\n",
+  );
+  return opened;
+}
