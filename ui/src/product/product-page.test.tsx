@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { MemoryRouter, Route, Routes, useLocation } from "react-router-dom";
+import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ProductRecord } from "../records/product";
 
@@ -15,8 +15,9 @@ const refresh = vi.fn(async () => undefined);
 vi.mock("../data/app-data-provider", () => ({
   useAppData: () => ({ ...catalog, refresh, loadPhase: "idle" }),
 }));
+const network = vi.hoisted(() => ({ isOnline: true }));
 vi.mock("../data/network-provider", () => ({
-  useNetwork: () => ({ isOnline: true, isChecking: false, testOfflineMode: false, toggleTestOfflineMode: () => undefined, recheck: async () => true }),
+  useNetwork: () => ({ isOnline: network.isOnline, isChecking: false, testOfflineMode: false, toggleTestOfflineMode: () => undefined, recheck: async () => true }),
 }));
 vi.mock("../data/offline-sync-provider", () => ({
   useOfflineSync: () => ({ syncing: false, catalogDownloaded: true, sync: async () => undefined, clearOfflineData: async () => undefined }),
@@ -44,6 +45,12 @@ function HomeProbe() {
   return <p>home</p>;
 }
 
+let navigateTo: ReturnType<typeof useNavigate>;
+function NavigationProbe() {
+  navigateTo = useNavigate();
+  return null;
+}
+
 function renderPage(path: string) {
   return render(
     <ThemeProvider>
@@ -53,6 +60,7 @@ function renderPage(path: string) {
             <FavoritesProvider>
               <CompareProvider>
                 <MemoryRouter initialEntries={[path]}>
+                  <NavigationProbe />
                   <Routes>
                     <Route path="/" element={<HomeProbe />} />
                     <Route path="/produto/:productId" element={<ProductPage />} />
@@ -82,6 +90,7 @@ const item = (id: number, extra: Partial<ProductRecord> = {}): ProductRecord => 
 
 beforeEach(() => {
   localStorage.clear();
+  network.isOnline = true;
   home = null;
   catalog.company = { id: 7, nome: "Acme Peças", slug: "acme" };
   Object.assign(catalog, {
@@ -123,6 +132,28 @@ describe("page states", () => {
 });
 
 describe("product detail", () => {
+  it.each([
+    ["online: the product's own store links", true, { links_compras: [{ link: "https://loja.example/rf-1", loja: "Loja A" }] }, ["https://loja.example/rf-1"]],
+    ["online: the official store when the product has none", true, { links_compras: "https://not-a-list.example" }, ["https://oficial.example/RF-1?sb=storefront_url#D[RF-1]"]],
+    ["offline: no purchase link at all", false, { links_compras: [{ link: "https://loja.example/rf-1" }] }, []],
+  ])("%s", (_case, online, extra, addresses) => {
+    network.isOnline = online;
+    catalog.company = { id: 7, nome: "Acme Peças", slug: "acme", loja_oficial: "https://oficial.example/" };
+    catalog.products = [item(1, extra as Partial<ProductRecord>)];
+    renderPage("/produto/1");
+    const shown = [...document.querySelectorAll("[data-purchase-link]")].map((link) => link.getAttribute("data-purchase-link"));
+    expect(shown).toEqual(addresses);
+  });
+
+  it("keeps the open tab when moving to another product that has it", () => {
+    catalog.products = [item(1, { texto: "<p>um</p>" }), item(2, { texto: "<p>dois</p>" }), item(3)];
+    renderPage("/produto/1");
+    fireEvent.click(document.querySelector('[data-tab="descricao"]')!);
+    act(() => navigateTo("/produto/2"));
+    expect(document.querySelector("[data-tab-content]")?.getAttribute("data-tab-content")).toBe("descricao");
+    expect(document.querySelector("[data-rich-text]")?.textContent).toBe("dois");
+  });
+
   it("steps through the gallery in the viewer, wrapping round, and keeps the header in step", () => {
     renderPage("/produto/1");
     fireEvent.click(screen.getByRole("button", { name: "Ampliar imagem do produto" }));
