@@ -69,6 +69,20 @@ test("a product from the grid: gallery, viewer, tabs, favourite, comparison and 
       await waitFor(async () => (await driver.executeScript("return document.querySelector('[data-tab-content]')?.getAttribute('data-tab-content')")) === tab, `the ${tab} tab`);
     }
     await screenshot(driver, "product-page");
+
+    // An application's compatible products: the dialog lists the catalogue's products that fit
+    // the same maker and model, this one among them, and its field narrows them.
+    await css(driver, '[data-tab="aplicacoes"]').click();
+    await css(driver, "[data-application-row]").click();
+    await waitFor(async () => (await count(driver, "[data-compatible-product]")) > 0, "the compatible products");
+    const listed = await driver.executeScript("return [...document.querySelectorAll('[data-compatible-product]')].map((row) => row.getAttribute('data-compatible-product'))");
+    assert.ok(listed.includes(String(pictured.id)), "the product itself fits its own application");
+    await css(driver, "input[aria-label='Filtrar por código, título ou categoria...']").sendKeys(pictured.codigo);
+    await waitFor(async () => (await count(driver, "[data-compatible-product]")) === 1, "the filter to leave this product alone");
+    await press(driver, "Escape");
+    await waitFor(async () => (await count(driver, "[data-compatible-product]")) === 0, "the dialog to close");
+    assert.equal(await driver.getCurrentUrl(), `app://localhost/produto/${pictured.id}`, "Escape in the dialog stays on the page");
+
     await css(driver, "[data-theme-toggle]").click();
     await waitFor(() => driver.executeScript("return document.documentElement.classList.contains('dark')"), "the dark theme");
     await screenshot(driver, "product-page-dark");
