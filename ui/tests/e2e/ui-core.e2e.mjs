@@ -45,6 +45,9 @@ describe("installed with a profile beside the program", () => {
       // The choice outlives a reload.
       await driver.navigate().refresh();
       assert.equal(await waitForApp(driver), "ready");
+      // The tool bar comes back once the stored catalogue is read again.
+      assert.equal(await waitForCatalog(driver), "ready");
+      await waitFor(async () => (await label()) !== null, "the tool bar after the reload");
       assert.equal(await label(), "Tamaño de la fuente");
     }));
 
