@@ -16,6 +16,7 @@ import { writeSortField } from "../shell/filters/sort-preference";
 import { useFilterState, type FilterState } from "../shell/filters/use-filter-state";
 import { SyncProgressBar } from "../shell/sync-progress-bar";
 import { TopBar } from "../shell/top-bar";
+import { CatalogLoadError } from "../shell/catalog-load-error";
 import { UserButton } from "../account/user-button";
 import { useNetwork } from "../data/network-provider";
 import type { VehicleFilters } from "../data/plate-lookup";
@@ -54,16 +55,7 @@ export function HomeScreen() {
   const { t } = useI18n();
   if (company) return <HomeCatalog />;
   if (error && !loading) {
-    return (
-      <div className="flex h-full items-center justify-center bg-page p-6">
-        <div role="alert" className="max-w-md rounded-xl border border-border-subtle bg-card p-6 text-center shadow-sm" data-testid="catalog-error">
-          <p className="text-content">{error}</p>
-          <button type="button" onClick={() => void refresh()} className="mt-4 rounded-lg bg-cta px-4 py-2 text-sm font-semibold text-white">
-            {t("common.tryAgain")}
-          </button>
-        </div>
-      </div>
-    );
+    return <CatalogLoadError error={error} onRetry={() => void refresh()} />;
   }
   if (loading) {
     return (

@@ -16,6 +16,7 @@ import { IdentifiedVehicleBar, PlateDialog } from "../shell/plate/plate-dialog";
 import { PlateButton } from "../shell/plate/plate-button";
 import { usePlateAvailable, usePlateLookup } from "../shell/plate/use-plate-lookup";
 import { TopBar } from "../shell/top-bar";
+import { CatalogLoadError } from "../shell/catalog-load-error";
 import { UserButton } from "../account/user-button";
 import type { VehicleFilters } from "../data/plate-lookup";
 import { findProduct } from "./detail-rules";
@@ -34,16 +35,7 @@ export function ProductPage() {
     );
   }
   if (!company && error) {
-    return (
-      <div className="flex h-full items-center justify-center bg-page p-6">
-        <div role="alert" className="max-w-md rounded-xl border border-border-subtle bg-card p-6 text-center shadow-sm" data-catalog-error="">
-          <p className="text-content">{error}</p>
-          <button type="button" onClick={() => void refresh()} className="mt-4 rounded-lg bg-cta px-4 py-2 text-sm font-semibold text-white">
-            {t("common.tryAgain")}
-          </button>
-        </div>
-      </div>
-    );
+    return <CatalogLoadError error={error} onRetry={() => void refresh()} />;
   }
   return <ProductScreen />;
 }
