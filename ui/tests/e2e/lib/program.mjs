@@ -14,6 +14,7 @@ import { makeWorld, removeWorld } from "./world.mjs";
 
 const run = promisify(execFile);
 const STOP_GRACE_MS = 10000;
+const SESSION_START_MS = 60000;
 
 // Collects the page's errors where the tests can read them back (WebKitWebDriver has no log API).
 const CONSOLE_HOOK = `if (!window.__e2eErrors) {
@@ -113,6 +114,29 @@ async function startDriver(env) {
 }
 
 /**
+ * The driver's new session, or a failure as soon as the program has ended without one (a
+ * program that cannot open its window leaves WebKitWebDriver waiting for good) or after
+ * SESSION_START_MS.
+ */
+async function sessionOrFailure(building, programEnded) {
+  building.catch(() => {}); // a session that comes after the failure is dropped with its driver
+  let settled = false;
+  const watch = (async () => {
+    const deadline = Date.now() + SESSION_START_MS;
+    while (!settled) {
+      if (programEnded()) throw new Error("the program ended before its WebDriver session began");
+      if (Date.now() > deadline) throw new Error(`no WebDriver session within ${SESSION_START_MS} ms`);
+      await sleep(200);
+    }
+  })();
+  try {
+    return await Promise.race([building, watch]);
+  } finally {
+    settled = true;
+  }
+}
+
+/**
  * One start of the program in `world`, pointed at `standIn` when given. options.env: extra
  * variables; options.args: extra program arguments.
  */
@@ -129,10 +153,23 @@ export async function launchProgram(world, { standIn, env = {}, args = [] } = {}
   };
   let driver;
   try {
-    driver = await new Builder().usingServer(driverProcess.url).withCapabilities(capabilities).build();
+    driver = await sessionOrFailure(
+      new Builder().usingServer(driverProcess.url).withCapabilities(capabilities).build(),
+      () => exitStatuses(world).length > statusesBefore,
+    );
   } catch (error) {
+    // The driver waits for a program that never connects; neither may outlive the failed start.
     driverProcess.child.kill("SIGKILL");
-    throw new Error(`${error.message}\n${driverProcess.log}`);
+    for (const pid of processesOf(world.program)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // ended meanwhile
+      }
+    }
+    throw new Error(
+      `${error.message}\n--- program's error output ---\n${programLog(world).slice(-4000)}\n--- driver log ---\n${driverProcess.log.slice(-4000)}`,
+    );
   }
 
   let stopped = false;
