@@ -8,7 +8,8 @@ import { useAppData } from "../data/app-data-provider";
 import { useFavorites } from "../data/favorites-provider";
 import { ProductDetail } from "../product/product-detail";
 import { useI18n } from "../i18n/i18n-provider";
-import { buildCategoryIndex, filterAndSort, highlightModel } from "../search/engine";
+import { answersUnprepared, buildCategoryIndex, filterAndSort, highlightModel } from "../search/engine";
+import type { ProductRecord } from "../records/product";
 import { readFilters, type CatalogFilters, type SortField } from "../search/catalog-filters";
 import { CatalogShell, type ShellChrome } from "../shell/catalog-shell";
 import { FilterPanel } from "../shell/filters/filter-panel";
@@ -284,15 +285,27 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
   const debouncedSearch = useDebounced(filters.search, SEARCH_DEBOUNCE_MS);
   const categoryIndex = useMemo(() => buildCategoryIndex(categories), [categories]);
   const criteria = useMemo(() => ({ ...filters, search: debouncedSearch, globalSearch }), [filters, debouncedSearch, globalSearch]);
-  const filtered = useMemo(() => filterAndSort(products, criteria, categoryIndex), [products, criteria, categoryIndex]);
+  // While the indexes are prepared, criteria that need them wait: the last list stays
+  // (the first one shows a spinner) and the tool bar shows the search as pending.
+  const answersNow = filterState.indexesReady || answersUnprepared(products, criteria, categoryIndex);
+  const answer = useMemo(
+    () => (answersNow ? filterAndSort(products, criteria, categoryIndex) : null),
+    [answersNow, products, criteria, categoryIndex],
+  );
+  const lastAnswer = useRef<{ products: readonly ProductRecord[]; list: readonly ProductRecord[] } | null>(null);
+  if (answer) lastAnswer.current = { products, list: answer };
+  const filtered = answer ?? (lastAnswer.current?.products === products ? lastAnswer.current.list : null);
   const displayed = useMemo(
-    () => displayedList({ products, filtered, showFavorites, favoriteIds, globalSearch, sortField: filters.sortField, categoryIndex }),
+    () =>
+      filtered || showFavorites
+        ? displayedList({ products, filtered: filtered ?? [], showFavorites, favoriteIds, globalSearch, sortField: filters.sortField, categoryIndex })
+        : null,
     [products, filtered, showFavorites, favoriteIds, globalSearch, filters.sortField, categoryIndex],
   );
   const count = resultCount({
     showFavorites,
-    displayedCount: displayed.length,
-    filteredCount: filtered.length,
+    displayedCount: displayed?.length ?? 0,
+    filteredCount: filtered?.length ?? 0,
     globalSearch,
     panelText: filters.search,
     debouncedPanelText: debouncedSearch,
@@ -308,7 +321,7 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
 
   // The summary always shows a product while it lists any.
   useEffect(() => {
-    if (viewMode !== "resumida") return;
+    if (viewMode !== "resumida" || !displayed) return;
     const kept = keptSelection(displayed.map((product) => product.id as number), selectedId);
     if (kept !== selectedId) setSelectedId(kept);
   }, [viewMode, displayed, selectedId, setSelectedId]);
@@ -335,6 +348,12 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
               <p className="text-sm text-content-secondary">{t("product.favoritesHint")}</p>
             </div>
           );
+        } else if (!displayed) {
+          content = (
+            <div className="flex justify-center py-16">
+              <CatalogSpinner />
+            </div>
+          );
         } else if (summary) {
           content = (
             <SummaryView
@@ -355,12 +374,12 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
             <div className="shrink-0 px-[15px] pt-2">
               <ToolBar
                 count={count}
-                pending={filters.search !== debouncedSearch}
+                pending={filters.search !== debouncedSearch || !answer}
                 viewMode={viewMode}
                 onViewMode={screen.changeViewMode}
                 sortField={filters.sortField}
                 onSortField={changeSort}
-                exportButton={<PdfExportControl products={displayed} company={company} />}
+                exportButton={<PdfExportControl products={displayed ?? []} company={company} />}
               />
             </div>
             <div

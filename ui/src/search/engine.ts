@@ -1,5 +1,11 @@
 // The search engine as the screens use it: pure functions over the product list.
-export { filterAndSort, prepareSearchIndexes } from "./filter-and-sort";
+export {
+  answersUnprepared,
+  filterAndSort,
+  prepareSearchIndexes,
+  prepareSearchIndexesInSlices,
+  searchIndexesReady,
+} from "./filter-and-sort";
 export { buildCategoryIndex, pruneCategoryTree } from "./categories";
 export { facetOptions, invalidateFilters, type FacetOptions } from "./facets";
 export { highlightModel, isHighlightedModel } from "./highlight";

@@ -4,97 +4,127 @@
 import type { FacetQuery } from "./matching";
 import type { OptionText } from "./option-list";
 import type { ApplicationFacts, ProductIndex } from "./product-index";
+import type { Steps } from "./steps";
 import { yearFactsMatch, type WantedYear, type YearFacts } from "./year-rule";
 
 /** Matches nothing: what a selection no product carries turns into. */
 const UNKNOWN = -2;
 
+/** Ids given in order of first appearance. */
+class Ids<K> {
+  readonly ids = new Map<K, number>();
+  readonly keys: K[] = [];
+
+  of(key: K): number {
+    let id = this.ids.get(key);
+    if (id === undefined) {
+      id = this.keys.length;
+      this.keys.push(key);
+      this.ids.set(key, id);
+    }
+    return id;
+  }
+}
+
+interface ColumnParts {
+  keys: Ids<string>;
+  years: Ids<YearFacts>;
+  categories: Ids<string>;
+  applicationStart: Int32Array;
+  brandStart: Int32Array;
+  categoryStart: Int32Array;
+  applications: ApplicationFacts[];
+  makers: number[];
+  models: number[];
+  yearIds: number[];
+  brands: OptionText[];
+  brandKeys: number[];
+  categoryIds: number[];
+}
+
+// The loop over the products pauses once per this many.
+const PRODUCTS_PER_STEP = 256;
+
+function* columnParts(indexes: readonly ProductIndex[]): Steps<ColumnParts> {
+  const count = indexes.length;
+  const parts: ColumnParts = {
+    keys: new Ids(),
+    years: new Ids(),
+    categories: new Ids(),
+    applicationStart: new Int32Array(count + 1),
+    brandStart: new Int32Array(count + 1),
+    categoryStart: new Int32Array(count + 1),
+    applications: [],
+    makers: [],
+    models: [],
+    yearIds: [],
+    brands: [],
+    brandKeys: [],
+    categoryIds: [],
+  };
+  const keyId = (key: string) => (key ? parts.keys.of(key) : -1);
+  for (let p = 0; p < count; p++) {
+    const index = indexes[p];
+    for (const application of index.applications) {
+      parts.applications.push(application);
+      parts.makers.push(keyId(application.maker.key));
+      parts.models.push(keyId(application.model.key));
+      parts.yearIds.push(parts.years.of(application.years));
+    }
+    for (const brand of index.brands) {
+      parts.brands.push(brand);
+      parts.brandKeys.push(keyId(brand.key));
+    }
+    for (const id of index.categoryIds) parts.categoryIds.push(parts.categories.of(id));
+    parts.applicationStart[p + 1] = parts.applications.length;
+    parts.brandStart[p + 1] = parts.brands.length;
+    parts.categoryStart[p + 1] = parts.categoryIds.length;
+    if (p % PRODUCTS_PER_STEP === 0) yield;
+  }
+  return parts;
+}
+
 export class FacetColumns {
   /** Option key (pt-BR lower-cased clean form) → id; blank keys get -1. */
-  private readonly keyIds = new Map<string, number>();
-  private readonly categoryIds = new Map<string, number>();
-  private readonly yearIds = new Map<YearFacts, number>();
-  readonly years: YearFacts[] = [];
-  readonly categoryNames: string[] = [];
+  private readonly keyIds: Map<string, number>;
+  readonly years: YearFacts[];
+  readonly categoryNames: string[];
 
   /** Per product: where its applications, brands and categories start in the arrays below. */
   readonly applicationStart: Int32Array;
   readonly brandStart: Int32Array;
   readonly categoryStart: Int32Array;
-  readonly applications: ApplicationFacts[] = [];
+  readonly applications: ApplicationFacts[];
   readonly makerKey: Int32Array;
   readonly modelKey: Int32Array;
   readonly yearOf: Int32Array;
-  readonly brands: OptionText[] = [];
+  readonly brands: OptionText[];
   readonly brandKey: Int32Array;
   readonly category: Int32Array;
 
-  constructor(indexes: readonly ProductIndex[]) {
-    const count = indexes.length;
-    this.applicationStart = new Int32Array(count + 1);
-    this.brandStart = new Int32Array(count + 1);
-    this.categoryStart = new Int32Array(count + 1);
-    const makers: number[] = [];
-    const models: number[] = [];
-    const years: number[] = [];
-    const brandKeys: number[] = [];
-    const categories: number[] = [];
-    for (let p = 0; p < count; p++) {
-      const index = indexes[p];
-      for (const application of index.applications) {
-        this.applications.push(application);
-        makers.push(this.keyId(application.maker.key));
-        models.push(this.keyId(application.model.key));
-        years.push(this.yearId(application.years));
-      }
-      for (const brand of index.brands) {
-        this.brands.push(brand);
-        brandKeys.push(this.keyId(brand.key));
-      }
-      for (const id of index.categoryIds) categories.push(this.categoryId(id));
-      this.applicationStart[p + 1] = this.applications.length;
-      this.brandStart[p + 1] = this.brands.length;
-      this.categoryStart[p + 1] = categories.length;
-    }
-    this.makerKey = Int32Array.from(makers);
-    this.modelKey = Int32Array.from(models);
-    this.yearOf = Int32Array.from(years);
-    this.brandKey = Int32Array.from(brandKeys);
-    this.category = Int32Array.from(categories);
+  private constructor(parts: ColumnParts) {
+    this.keyIds = parts.keys.ids;
+    this.years = parts.years.keys;
+    this.categoryNames = parts.categories.keys;
+    this.applicationStart = parts.applicationStart;
+    this.brandStart = parts.brandStart;
+    this.categoryStart = parts.categoryStart;
+    this.applications = parts.applications;
+    this.makerKey = Int32Array.from(parts.makers);
+    this.modelKey = Int32Array.from(parts.models);
+    this.yearOf = Int32Array.from(parts.yearIds);
+    this.brands = parts.brands;
+    this.brandKey = Int32Array.from(parts.brandKeys);
+    this.category = Int32Array.from(parts.categoryIds);
+  }
+
+  /** The columns of the products (by their indexes, in list order), built in steps. */
+  static *build(indexes: readonly ProductIndex[]): Steps<FacetColumns> {
+    return new FacetColumns(yield* columnParts(indexes));
   }
 
   get keyCount(): number {
     return this.keyIds.size;
-  }
-
-  private keyId(key: string): number {
-    if (!key) return -1;
-    let id = this.keyIds.get(key);
-    if (id === undefined) {
-      id = this.keyIds.size;
-      this.keyIds.set(key, id);
-    }
-    return id;
-  }
-
-  private yearId(years: YearFacts): number {
-    let id = this.yearIds.get(years);
-    if (id === undefined) {
-      id = this.years.length;
-      this.years.push(years);
-      this.yearIds.set(years, id);
-    }
-    return id;
-  }
-
-  private categoryId(id: string): number {
-    let known = this.categoryIds.get(id);
-    if (known === undefined) {
-      known = this.categoryNames.length;
-      this.categoryNames.push(id);
-      this.categoryIds.set(id, known);
-    }
-    return known;
   }
 
   /** The query's selections in this list's ids. */

@@ -2,8 +2,10 @@
 import type { ProductRecord } from "../records/product";
 import type { SearchCriteria, SortField } from "./catalog-filters";
 import { facetQuery, hasAnyFacet, hasTextSearch, textQuery, type CategoryIndex } from "./matching";
-import type { ProductIndex } from "./product-index";
-import { listColumns, listIndexes, prepareListCache, textMatches, textScores } from "./list-cache";
+import { readText } from "../records/read";
+import { listCacheReady, listCacheSteps, listColumns, textMatches, textScores } from "./list-cache";
+import { sortPositions } from "./sliced-sort";
+import { runInSlices, runSteps, type SliceOptions, type Steps } from "./steps";
 import { codeCollator, titleCollator } from "./text-forms";
 
 type Products = readonly ProductRecord[];
@@ -20,35 +22,81 @@ interface SortOrder {
 
 const sortOrders = new WeakMap<Products, Map<SortField, SortOrder>>();
 
-function sortKey(index: ProductIndex, field: SortField): string {
-  return field === "title" ? index.sortTitle : index.sortCode;
+function sortKey(product: ProductRecord, field: SortField): string {
+  // The trimmed text the product's index keeps too; read here so that a sorted list
+  // does not wait for the indexes.
+  return readText(field === "title" ? product.titulo : product.codigo);
 }
 
 function sortOrder(products: Products, field: SortField): SortOrder {
+  return knownSortOrder(products, field) ?? runSteps(sortOrderSteps(products, field));
+}
+
+function knownSortOrder(products: Products, field: SortField): SortOrder | undefined {
+  const order = sortOrders.get(products)?.get(field);
+  // A list that changed length in place is sorted afresh, like its other caches.
+  return order && order.placeOf.length === products.length ? order : undefined;
+}
+
+function* sortOrderSteps(products: Products, field: SortField): Steps<SortOrder> {
+  const known = knownSortOrder(products, field);
+  if (known) return known;
+  const compare = field === "title" ? titleCollator.compare : codeCollator.compare;
+  const keys = products.map((product) => sortKey(product, field));
+  const positionAt = yield* sortPositions(products.length, (a, b) => compare(keys[a], keys[b]) || a - b);
+  const placeOf = new Int32Array(products.length);
+  for (let place = 0; place < positionAt.length; place++) placeOf[positionAt[place]] = place;
+  const order = knownSortOrder(products, field) ?? { placeOf, positionAt };
   let byField = sortOrders.get(products);
   if (!byField) {
     byField = new Map();
     sortOrders.set(products, byField);
   }
-  let order = byField.get(field);
-  if (order) return order;
-  const compare = field === "title" ? titleCollator.compare : codeCollator.compare;
-  const keys = listIndexes(products).map((index) => sortKey(index, field));
-  const positions = keys.map((_, position) => position).sort((a, b) => compare(keys[a], keys[b]) || a - b);
-  order = { placeOf: new Int32Array(products.length), positionAt: Int32Array.from(positions) };
-  positions.forEach((position, place) => (order!.placeOf[position] = place));
   byField.set(field, order);
   return order;
 }
 
+const SORTED_FIELDS: readonly SortField[] = ["title", "code"];
+
+/** Everything the searches of a list reuse, built in steps: sort orders first, as a sorted list needs nothing else. */
+function* preparationSteps(products: Products): Steps<void> {
+  for (const field of SORTED_FIELDS) yield* sortOrderSteps(products, field);
+  yield* listCacheSteps(products);
+}
+
 /**
  * Builds everything the searches of a list reuse (indexes, joined texts, facet columns,
- * sort orders) ahead of the first search, for idle time after a snapshot loads.
+ * sort orders) at once.
  */
 export function prepareSearchIndexes(products: Products): void {
-  prepareListCache(products);
-  sortOrder(products, "title");
-  sortOrder(products, "code");
+  runSteps(preparationSteps(products));
+}
+
+const preparations = new WeakMap<Products, Promise<void>>();
+
+/**
+ * prepareSearchIndexes in slices between the page's other tasks, so the screen paints
+ * and answers typing while it runs. One preparation per list; asking again joins it.
+ */
+export function prepareSearchIndexesInSlices(products: Products, options?: SliceOptions): Promise<void> {
+  let running = preparations.get(products);
+  if (!running) {
+    running = runInSlices(preparationSteps(products), options);
+    preparations.set(products, running);
+  }
+  return running;
+}
+
+export function searchIndexesReady(products: Products): boolean {
+  return listCacheReady(products) && SORTED_FIELDS.every((field) => knownSortOrder(products, field) !== undefined);
+}
+
+/** Whether filterAndSort answers the criteria without building anything over the whole list. */
+export function answersUnprepared(products: Products, criteria: SearchCriteria, categoryIndex: CategoryIndex): boolean {
+  if (searchIndexesReady(products)) return true;
+  if (hasTextSearch(textQuery(criteria.globalSearch, criteria.search, criteria.searchMode))) return false;
+  if (hasAnyFacet(facetQuery(criteria, categoryIndex))) return false;
+  return criteria.sortField === "access" || knownSortOrder(products, criteria.sortField) !== undefined;
 }
 
 // Scores and places packed into one number sort as plain numbers, far faster than a

@@ -2,6 +2,10 @@
 // over them: one native search runs along the whole list instead of a call per
 // product or per text.
 import { scoreFloor } from "./scoring";
+import { runSteps, type Steps } from "./steps";
+
+// Loops that cost microseconds per product pause once per this many products.
+const PRODUCTS_PER_STEP = 256;
 
 /**
  * Texts of every product in one string, each text followed by a NUL. One search over it
@@ -19,11 +23,16 @@ export interface JoinedTexts {
 }
 
 export function joinTexts<T>(indexes: readonly T[], textsOf: (index: T) => string[]): JoinedTexts {
+  return runSteps(joinTextsSteps(indexes, textsOf));
+}
+
+export function* joinTextsSteps<T>(indexes: readonly T[], textsOf: (index: T) => string[]): Steps<JoinedTexts> {
   const pieces: string[] = [];
   const firstText = new Int32Array(indexes.length + 1);
   for (let p = 0; p < indexes.length; p++) {
     firstText[p] = pieces.length;
     for (const text of textsOf(indexes[p])) pieces.push(text);
+    if (p % PRODUCTS_PER_STEP === 0) yield;
   }
   firstText[indexes.length] = pieces.length;
   const textStarts = new Int32Array(pieces.length + 1);
@@ -181,6 +190,10 @@ class GrowingInts {
  * list cost no string each.
  */
 export function indexWords(joined: JoinedTexts): WordIndex {
+  return runSteps(indexWordsSteps(joined));
+}
+
+export function* indexWordsSteps(joined: JoinedTexts): Steps<WordIndex> {
   const { text, productStarts, firstText } = joined;
   const count = productStarts.length - 1;
   // Per distinct word: where it first occurs, its length and hash, the last product noted.
@@ -205,6 +218,7 @@ export function indexWords(joined: JoinedTexts): WordIndex {
   };
 
   for (let p = 0; p < count; p++) {
+    if (p % PRODUCTS_PER_STEP === 0) yield;
     if (firstText[p] === firstText[p + 1]) continue;
     const end = productStarts[p + 1] - 1;
     let i = productStarts[p];
@@ -258,6 +272,7 @@ export function indexWords(joined: JoinedTexts): WordIndex {
   const postings = new Int32Array(pairs);
   const next = postingStarts.slice(0, words);
   for (let i = 0; i < pairs; i++) postings[next[pairWords.values[i]]++] = pairProducts.values[i];
+  yield;
   const spellings: string[] = new Array(words);
   const wordStarts = new Int32Array(words + 1);
   let offset = 0;

@@ -8,10 +8,11 @@ import { productIndex, type ProductIndex } from "./product-index";
 import { FacetColumns, Parts } from "./facet-columns";
 import type { WantedYear } from "./year-rule";
 import { globalTokenScore, tokenScoreBeyondTitles } from "./scoring";
+import { runSteps, type Steps } from "./steps";
 import {
   findInWords,
-  indexWords,
-  joinTexts,
+  indexWordsSteps,
+  joinTextsSteps,
   productPart,
   scanJoined,
   scoreJoined,
@@ -35,22 +36,47 @@ interface ListCache {
 
 const caches = new WeakMap<Products, ListCache>();
 
-function cacheFor(products: Products): ListCache {
-  let cache = caches.get(products);
+/** The list's cache, if it was made for the list as it is now. */
+function currentCache(products: Products): ListCache | undefined {
+  const cache = caches.get(products);
   // Lists are treated as immutable; one that changed length in place starts afresh.
-  if (!cache || cache.indexes.length !== products.length) {
-    cache = { indexes: products.map(productIndex), columns: null, joined: null, words: null, global: null, panel: null };
-    caches.set(products, cache);
+  return cache && cache.indexes.length === products.length ? cache : undefined;
+}
+
+function* cacheSteps(products: Products): Steps<ListCache> {
+  const known = currentCache(products);
+  if (known) return known;
+  // A product's index is the costly part of a preparation: a step of its own.
+  const indexes: ProductIndex[] = new Array(products.length);
+  for (let p = 0; p < products.length; p++) {
+    indexes[p] = productIndex(products[p]);
+    yield;
   }
+  // A search that could not wait may have made the cache meanwhile.
+  const made = currentCache(products);
+  if (made) return made;
+  const cache: ListCache = { indexes, columns: null, joined: null, words: null, global: null, panel: null };
+  caches.set(products, cache);
   return cache;
 }
 
-/** Builds what the text searches and facets of a list reuse: indexes, joined texts, words, columns. */
-export function prepareListCache(products: Products): void {
-  const cache = cacheFor(products);
-  const joined = joinedFor(cache);
-  if (joined) wordsFor(cache, joined);
-  columnsOf(cache);
+function cacheFor(products: Products): ListCache {
+  return currentCache(products) ?? runSteps(cacheSteps(products));
+}
+
+/** Builds, in steps, what the text searches and facets of a list reuse: indexes, joined texts, words, columns. */
+export function* listCacheSteps(products: Products): Steps<void> {
+  const cache = yield* cacheSteps(products);
+  const joined = yield* joinedSteps(cache);
+  if (joined) yield* wordsSteps(cache, joined);
+  cache.columns ??= yield* FacetColumns.build(cache.indexes);
+}
+
+/** Whether the list's cache holds everything listCacheSteps builds. */
+export function listCacheReady(products: Products): boolean {
+  const cache = currentCache(products);
+  if (!cache || !cache.columns) return false;
+  return cache.indexes.length < JOINED_MINIMUM || (cache.joined !== null && cache.words !== null);
 }
 
 export function listIndexes(products: Products): ProductIndex[] {
@@ -62,7 +88,7 @@ export function listColumns(products: Products): FacetColumns {
 }
 
 function columnsOf(cache: ListCache): FacetColumns {
-  cache.columns ??= new FacetColumns(cache.indexes);
+  cache.columns ??= runSteps(FacetColumns.build(cache.indexes));
   return cache.columns;
 }
 
@@ -95,13 +121,25 @@ const JOINED_MINIMUM = 5000;
 const CANDIDATE_SHARE = 2;
 
 function joinedFor(cache: ListCache): JoinedParts | null {
+  return cache.joined ?? runSteps(joinedSteps(cache));
+}
+
+// The pass that swaps the products' texts for views pauses once per this many products.
+const VIEWS_PER_STEP = 256;
+
+function* joinedSteps(cache: ListCache): Steps<JoinedParts | null> {
   if (cache.indexes.length < JOINED_MINIMUM) return null;
   if (cache.joined) return cache.joined;
   const { indexes } = cache;
-  const code = joinTexts(indexes, (index) => [index.code]);
-  const sku = joinTexts(indexes, (index) => [index.code, ...index.titles]);
-  const rest = joinTexts(indexes, (index) => [...index.codeMatches, index.normalizedText]);
-  const codeScores = joinTexts(indexes, (index) => index.codeScores);
+  const code = yield* joinTextsSteps(indexes, (index) => [index.code]);
+  const sku = yield* joinTextsSteps(indexes, (index) => [index.code, ...index.titles]);
+  const rest = yield* joinTextsSteps(indexes, (index) => [...index.codeMatches, index.normalizedText]);
+  const codeScores = yield* joinTextsSteps(indexes, (index) => index.codeScores);
+  if (cache.joined) return cache.joined;
+  const joined = { code, sku, rest, codeScores };
+  // Set before the views: every text of the views equals the one it replaces, so a
+  // search between two steps reads the same texts either way.
+  cache.joined = joined;
   // The products' own texts become views of the joined ones, so they are held once.
   for (let p = 0; p < indexes.length; p++) {
     const index = indexes[p];
@@ -110,9 +148,9 @@ function joinedFor(cache: ListCache): JoinedParts | null {
     index.normalizedText = textAt(rest, rest.firstText[p + 1] - 1);
     index.titles = index.titles.map((_, i) => textAt(sku, sku.firstText[p] + 1 + i));
     index.codeScores = index.codeScores.map((_, i) => textAt(codeScores, codeScores.firstText[p] + i));
+    if (p % VIEWS_PER_STEP === 0) yield;
   }
-  cache.joined = { code, sku, rest, codeScores };
-  return cache.joined;
+  return joined;
 }
 
 function countOf(mask: Uint8Array): number {
@@ -132,7 +170,14 @@ function byWords(term: string): boolean {
 }
 
 function wordsFor(cache: ListCache, joined: JoinedParts): { sku: WordIndex; rest: WordIndex } {
-  cache.words ??= { sku: indexWords(joined.sku), rest: indexWords(joined.rest) };
+  return cache.words ?? runSteps(wordsSteps(cache, joined));
+}
+
+function* wordsSteps(cache: ListCache, joined: JoinedParts): Steps<{ sku: WordIndex; rest: WordIndex }> {
+  if (cache.words) return cache.words;
+  const sku = yield* indexWordsSteps(joined.sku);
+  const rest = yield* indexWordsSteps(joined.rest);
+  cache.words ??= { sku, rest };
   return cache.words;
 }
 

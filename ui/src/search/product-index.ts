@@ -77,9 +77,6 @@ export interface ProductIndex {
   applications: ApplicationFacts[];
   brands: OptionText[];
   categoryIds: string[];
-  /** Trimmed `titulo` and `codigo`, the sort keys. */
-  sortTitle: string;
-  sortCode: string;
   /**
    * The texts a top-bar token looks into, in two parts joined by NUL: code and titles
    * (all the panel's SKU mode reads), then the other code texts and the normalised
@@ -254,8 +251,6 @@ function buildProductIndex(product: ProductRecord): ProductIndex {
     })),
     brands: brands.map(optionText).filter((brand) => brand.clean !== ""),
     categoryIds: productCategoryIds(product),
-    sortTitle: title,
-    sortCode: code,
     skuText,
     restText,
   };

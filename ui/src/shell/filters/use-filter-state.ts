@@ -5,6 +5,12 @@ import type { ProductRecord } from "../../records/product";
 import { facetOptions, invalidateFilters, type FacetOptions } from "../../search/engine";
 import { DEFAULT_FILTERS, readFilters, type CatalogFilters } from "../../search/catalog-filters";
 import { readSortField } from "./sort-preference";
+import { useSearchIndexesReady } from "./use-search-indexes";
+
+/** Before the indexes are prepared: no option lists yet, and the whole category tree. */
+function unpreparedOptions(categories: readonly CategoryNode[]): FacetOptions {
+  return { manufacturers: [], brands: [], models: [], years: [], categoryTree: Array.isArray(categories) ? [...categories] : [] };
+}
 
 export interface FilterStateInput {
   /**
@@ -26,6 +32,12 @@ export interface FilterState {
   modelOptions: string[];
   yearOptions: string[];
   categoryTree: CategoryNode[];
+  /**
+   * Whether the search indexes are prepared. Until then the option lists are empty (a
+   * selection still shows), the category tree is whole, and the screen waits to answer
+   * what needs the indexes.
+   */
+  indexesReady: boolean;
   /** Every field back to its default but the sort order. */
   reset: () => void;
 }
@@ -33,14 +45,16 @@ export interface FilterState {
 export function useFilterState({ initialFilters, products, categories, globalSearch }: FilterStateInput): FilterState {
   const [filters, setFilters] = useState<CatalogFilters>(() => readFilters(initialFilters, readSortField()));
 
+  const indexesReady = useSearchIndexesReady(products);
   const options: FacetOptions = useMemo(
-    () => facetOptions(products, filters, globalSearch, categories),
-    [products, filters, globalSearch, categories],
+    () => (indexesReady ? facetOptions(products, filters, globalSearch, categories) : unpreparedOptions(categories)),
+    [indexesReady, products, filters, globalSearch, categories],
   );
 
   // Selections the new options no longer offer go at once, before anything renders
   // with them; each pass only clears fields, so this settles within a few renders.
-  const settled = invalidateFilters(filters, options);
+  // Options not worked out yet offer nothing and clear nothing.
+  const settled = indexesReady ? invalidateFilters(filters, options) : filters;
   if (settled !== filters) setFilters(settled);
 
   const reset = useCallback(() => {
@@ -55,6 +69,7 @@ export function useFilterState({ initialFilters, products, categories, globalSea
     modelOptions: options.models,
     yearOptions: options.years,
     categoryTree: options.categoryTree,
+    indexesReady,
     reset,
   };
 }
