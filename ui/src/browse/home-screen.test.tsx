@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes, useNavigate } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ProductRecord } from "../records/product";
@@ -181,6 +181,25 @@ describe("home screen", () => {
     fireEvent.submit(field.closest("form")!);
     expect(count()).toBe(250);
     expect(JSON.parse(localStorage.getItem("zelvo-desktop:recent-searches:acme")!)).toEqual(["RF-42"]);
+  });
+
+  it("shows a long catalogue at once and answers a search made while its indexes are prepared", async () => {
+    catalog.products = Array.from({ length: 400 }, (_, i) => item(i + 1));
+    renderHome();
+    closeWelcome();
+    expect(cards()).toBe(48);
+    const field = topField();
+    fireEvent.change(field, { target: { value: "RF-42" } });
+    fireEvent.submit(field.closest("form")!);
+    // The answer waits for the indexes: the list shown stays, marked pending, never empty.
+    expect(cards()).toBe(48);
+    expect(document.querySelector("[data-search-pending]")).not.toBeNull();
+    expect(screen.queryByText("Nenhum produto encontrado")).toBeNull();
+    await waitFor(() => expect(count()).toBe(1), { timeout: 20_000 });
+    expect(document.querySelector("[data-product-id]")?.getAttribute("data-product-id")).toBe("42");
+    expect(document.querySelector("[data-search-pending]")).toBeNull();
+    // The manufacturer options come with the indexes.
+    expect(screen.getByRole("option", { name: "FIAT" })).toBeTruthy();
   });
 
   it("renders 48, 96, then 100 cards while scrolling, and starts again at 48 in another view", () => {
