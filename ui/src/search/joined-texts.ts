@@ -6,6 +6,8 @@ import { runSteps, type Steps } from "./steps";
 
 // Loops that cost microseconds per product pause once per this many products.
 const PRODUCTS_PER_STEP = 256;
+// The pass that files words' products pauses once per this many.
+const PAIRS_PER_STEP = 1 << 18;
 
 /**
  * Texts of every product in one string, each text followed by a NUL. One search over it
@@ -27,24 +29,36 @@ export function joinTexts<T>(indexes: readonly T[], textsOf: (index: T) => strin
 }
 
 export function* joinTextsSteps<T>(indexes: readonly T[], textsOf: (index: T) => string[]): Steps<JoinedTexts> {
-  const pieces: string[] = [];
-  const firstText = new Int32Array(indexes.length + 1);
-  for (let p = 0; p < indexes.length; p++) {
-    firstText[p] = pieces.length;
-    for (const text of textsOf(indexes[p])) pieces.push(text);
-    if (p % PRODUCTS_PER_STEP === 0) yield;
-  }
-  firstText[indexes.length] = pieces.length;
-  const textStarts = new Int32Array(pieces.length + 1);
+  const count = indexes.length;
+  const firstText = new Int32Array(count + 1);
+  const productStarts = new Int32Array(count + 1);
+  const starts: number[] = [];
+  // Texts are joined a step's worth at a time, so that the last join copies a few
+  // long strings rather than walking every text of the list at once.
+  const chunks: string[] = [];
+  let chunk: string[] = [];
   let offset = 0;
-  for (let k = 0; k < pieces.length; k++) {
-    textStarts[k] = offset;
-    offset += pieces[k].length + 1;
+  for (let p = 0; p < count; p++) {
+    firstText[p] = starts.length;
+    productStarts[p] = offset;
+    for (const text of textsOf(indexes[p])) {
+      starts.push(offset);
+      offset += text.length + 1;
+      chunk.push(text);
+    }
+    if (p % PRODUCTS_PER_STEP === PRODUCTS_PER_STEP - 1) {
+      if (chunk.length > 0) chunks.push(chunk.join("\0"));
+      chunk = [];
+      yield;
+    }
   }
-  textStarts[pieces.length] = offset;
-  const productStarts = new Int32Array(indexes.length + 1);
-  for (let p = 0; p <= indexes.length; p++) productStarts[p] = textStarts[firstText[p]];
-  return { text: pieces.join("\0"), textStarts, firstText, productStarts };
+  if (chunk.length > 0) chunks.push(chunk.join("\0"));
+  firstText[count] = starts.length;
+  productStarts[count] = offset;
+  starts.push(offset);
+  const textStarts = Int32Array.from(starts);
+  yield;
+  return { text: chunks.join("\0"), textStarts, firstText, productStarts };
 }
 
 /** Text k of a joined part: a view of the joined string, so the text is held once. */
@@ -271,7 +285,10 @@ export function* indexWordsSteps(joined: JoinedTexts): Steps<WordIndex> {
   for (let w = 0; w < words; w++) postingStarts[w + 1] += postingStarts[w];
   const postings = new Int32Array(pairs);
   const next = postingStarts.slice(0, words);
-  for (let i = 0; i < pairs; i++) postings[next[pairWords.values[i]]++] = pairProducts.values[i];
+  for (let i = 0; i < pairs; i++) {
+    postings[next[pairWords.values[i]]++] = pairProducts.values[i];
+    if (i % PAIRS_PER_STEP === PAIRS_PER_STEP - 1) yield;
+  }
   yield;
   const spellings: string[] = new Array(words);
   const wordStarts = new Int32Array(words + 1);

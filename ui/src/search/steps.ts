@@ -25,7 +25,7 @@ const SLICE_MS = 8;
 export async function runInSlices<T>(steps: Steps<T>, options: SliceOptions = {}): Promise<T> {
   const sliceMs = options.sliceMs ?? SLICE_MS;
   const now = options.now ?? (() => performance.now());
-  const pause = options.nextTask ?? nextTask;
+  const pause = options.nextTask ?? framedNextTask(now);
   for (;;) {
     await pause();
     const end = now() + sliceMs;
@@ -34,6 +34,36 @@ export async function runInSlices<T>(steps: Steps<T>, options: SliceOptions = {}
       if (next.done) return next.value;
     } while (now() < end);
   }
+}
+
+// WebKit runs posted messages ahead of its rendering updates: slices that follow each
+// other by message alone held frames back for seconds. Once no frame has come for this
+// long, the next slice waits for one.
+const FRAME_WAIT_MS = 32;
+
+/** nextTask, but never more than FRAME_WAIT_MS past the last frame. */
+function framedNextTask(now: () => number): () => Promise<void> {
+  if (typeof requestAnimationFrame === "undefined") return nextTask;
+  let lastFrame = now();
+  let watching = false;
+  const frame = () => {
+    lastFrame = now();
+    watching = false;
+  };
+  return async () => {
+    if (now() - lastFrame > FRAME_WAIT_MS) {
+      await new Promise<void>((resume) =>
+        requestAnimationFrame(() => {
+          frame();
+          resume();
+        }),
+      );
+    } else if (!watching) {
+      watching = true;
+      requestAnimationFrame(frame);
+    }
+    await nextTask();
+  };
 }
 
 let channel: MessageChannel | null = null;

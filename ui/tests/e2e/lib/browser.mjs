@@ -22,11 +22,20 @@ const MIME = {
   ".ico": "image/x-icon",
 };
 
-/** Serves a Vite build folder on 127.0.0.1; resolves { url, close }. */
-export async function servePage(distDir = join(buildDir, "ui-dist")) {
+/**
+ * Serves a Vite build folder on 127.0.0.1; resolves { url, close, requests }. options.page
+ * rewrites index.html as served; options.files adds files by path (benchmark probes).
+ */
+export async function servePage(distDir = join(buildDir, "ui-dist"), { page = (html) => html, files = {} } = {}) {
   const root = resolve(distDir);
+  let requests = 0;
   const server = createServer(async (req, res) => {
+    requests++;
     const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    if (Object.hasOwn(files, path)) {
+      res.writeHead(200, { "Content-Type": MIME[extname(path)] ?? "application/octet-stream" }).end(files[path]);
+      return;
+    }
     let file = normalize(join(root, path));
     if (!file.startsWith(root)) {
       res.writeHead(403).end();
@@ -43,7 +52,7 @@ export async function servePage(distDir = join(buildDir, "ui-dist")) {
       file = join(root, "index.html");
     }
     try {
-      const body = await readFile(file);
+      const body = file.endsWith("index.html") ? page(await readFile(file, "utf8")) : await readFile(file);
       res.writeHead(200, { "Content-Type": MIME[extname(file)] ?? "application/octet-stream" }).end(body);
     } catch {
       res.writeHead(404).end();
@@ -51,7 +60,7 @@ export async function servePage(distDir = join(buildDir, "ui-dist")) {
   });
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
   const { port } = server.address();
-  return { url: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(r)) };
+  return { url: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(r)), requests: () => requests };
 }
 
 /** Launches headless Chromium (Debian's) with the flags this closed network needs. */
