@@ -22,22 +22,25 @@ const dialogText = (driver) =>
   driver.executeScript(`return document.querySelector('[role="dialog"][aria-label="Autenticação de usuário"]')?.textContent ?? null`);
 const errorText = (driver) => driver.executeScript(`return document.querySelector('[data-testid="auth-error"]')?.textContent ?? null`);
 
-/** Types into the login form's fields (React sees the native input events) and submits it. */
-async function submitLogin(driver, email, password) {
+/** Types `values` into a form's inputs in their order (React sees the native input events) and submits it. */
+async function submitForm(driver, testId, values) {
   await driver.executeScript(
-    `const [email, password] = arguments;
-     const set = (input, value) => {
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-       input.dispatchEvent(new Event("input", { bubbles: true }));
-     };
-     const form = document.querySelector('[data-testid="login-form"]');
-     set(form.querySelector('input[type="email"]'), email);
-     set(form.querySelector('input[autocomplete="current-password"]'), password);`,
-    email,
-    password,
+    `const [testId, values] = arguments;
+     const inputs = [...document.querySelector('[data-testid="' + testId + '"]').querySelectorAll("input")];
+     values.forEach((value, i) => {
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(inputs[i], value);
+       inputs[i].dispatchEvent(new Event("input", { bubbles: true }));
+     });`,
+    testId,
+    values,
   );
-  await driver.findElement({ css: '[data-testid="login-form"] button[type="submit"]' }).click();
+  await driver.findElement({ css: `[data-testid="${testId}"] button[type="submit"]` }).click();
 }
+
+/** The login form: e-mail, password. */
+const submitLogin = (driver, email, password) => submitForm(driver, "login-form", [email, password]);
+/** The registration form: name, e-mail, password, phone, sector. */
+const submitRegistration = (driver, fields) => submitForm(driver, "register-form", fields);
 
 test("a company that requires a login blocks until one succeeds, showing each refusal", (t) =>
   withProgram(t, { standIn: { products: 40 }, prepare: (world) => writeSidecar(world, SERRAZUL) }, async (app) => {
@@ -74,21 +77,6 @@ test("a company that requires a login blocks until one succeeds, showing each re
     assert.equal(await dialogText(app.driver), null);
     assert.equal((await standIn.requests()).filter((r) => r.path.includes("/auth/")).length, 0);
   }));
-
-/** Fills the registration form (name, e-mail, password, phone, sector in that order) and submits it. */
-async function submitRegistration(driver, fields) {
-  await driver.executeScript(
-    `const values = arguments[0];
-     const form = document.querySelector('[data-testid="register-form"]');
-     const inputs = [...form.querySelectorAll("input")];
-     values.forEach((value, i) => {
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(inputs[i], value);
-       inputs[i].dispatchEvent(new Event("input", { bubbles: true }));
-     });`,
-    fields,
-  );
-  await driver.findElement({ css: '[data-testid="register-form"] button[type="submit"]' }).click();
-}
 
 test("registration shows a taken e-mail's refusal and a dead server's failure, and the dialog keeps blocking", (t) =>
   withProgram(t, { standIn: { products: 40 }, prepare: (world) => writeSidecar(world, SERRAZUL) }, async (app) => {
