@@ -25,7 +25,7 @@ const SLICE_MS = 8;
 export async function runInSlices<T>(steps: Steps<T>, options: SliceOptions = {}): Promise<T> {
   const sliceMs = options.sliceMs ?? SLICE_MS;
   const now = options.now ?? (() => performance.now());
-  const pause = options.nextTask ?? framedNextTask(now);
+  const pause = options.nextTask ?? nextTask;
   for (;;) {
     await pause();
     const end = now() + sliceMs;
@@ -36,56 +36,13 @@ export async function runInSlices<T>(steps: Steps<T>, options: SliceOptions = {}
   }
 }
 
-// WebKit runs posted messages ahead of its rendering updates: slices that follow each
-// other by message alone held frames back for seconds. Once no frame has come for this
-// long, the next slice waits for one.
-const FRAME_WAIT_MS = 32;
-
-/** nextTask, but never more than FRAME_WAIT_MS past the last frame. */
-function framedNextTask(now: () => number): () => Promise<void> {
-  if (typeof requestAnimationFrame === "undefined") return nextTask;
-  let lastFrame = now();
-  let watching = false;
-  const frame = () => {
-    lastFrame = now();
-    watching = false;
-  };
-  return async () => {
-    if (now() - lastFrame > FRAME_WAIT_MS) {
-      await new Promise<void>((resume) =>
-        requestAnimationFrame(() => {
-          frame();
-          resume();
-        }),
-      );
-    } else if (!watching) {
-      watching = true;
-      requestAnimationFrame(frame);
-    }
-    await nextTask();
-  };
-}
-
-let channel: MessageChannel | null = null;
-const waiting: (() => void)[] = [];
-
 /**
- * A new task as soon as the page is free. A message port is not clamped to 4 ms after
- * a few nested rounds the way setTimeout is, so slices follow each other without idling.
+ * A new task after the page's pending work. A timer rather than a posted message: in
+ * WebKitGTK a stream of posted messages runs ahead of the rendering updates and held
+ * frames back for seconds, and waiting for a frame before each slice made the whole
+ * preparation wait on frames. Timers are clamped to 4 ms after a few nested rounds, a
+ * third of each slice at most.
  */
 export function nextTask(): Promise<void> {
-  return new Promise((resume) => {
-    if (typeof MessageChannel === "undefined") {
-      setTimeout(resume, 0);
-      return;
-    }
-    if (!channel) {
-      channel = new MessageChannel();
-      channel.port1.onmessage = () => waiting.shift()?.();
-      // Node keeps running while a port listens; a pending slice is what should keep it.
-      (channel.port1 as { unref?: () => void }).unref?.();
-    }
-    waiting.push(resume);
-    channel.port2.postMessage(null);
-  });
+  return new Promise((resume) => setTimeout(resume, 0));
 }
