@@ -1,0 +1,59 @@
+// Peak resident memory of the web-content processes below this benchmark (Chromium's
+// renderers, WebKit's web process), sampled while the measured work runs.
+import { readdirSync, readFileSync } from "node:fs";
+
+function children() {
+  const byParent = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!byParent.has(parent)) byParent.set(parent, []);
+      byParent.get(parent).push(Number(name));
+    } catch {
+      // Ended meanwhile.
+    }
+  }
+  return byParent;
+}
+
+function residentBytes(pid) {
+  try {
+    const match = readFileSync(`/proc/${pid}/status`, "utf8").match(/^VmRSS:\s+(\d+) kB/m);
+    return match ? Number(match[1]) * 1024 : 0;
+  } catch {
+    return 0;
+  }
+}
+
+/** Sum of the resident memory of this process's descendants whose command line matches. */
+export function webProcessBytes(pattern) {
+  const byParent = children();
+  let total = 0;
+  const stack = [...(byParent.get(process.pid) ?? [])];
+  while (stack.length > 0) {
+    const pid = stack.pop();
+    stack.push(...(byParent.get(pid) ?? []));
+    let command = "";
+    try {
+      command = readFileSync(`/proc/${pid}/cmdline`, "utf8").replaceAll("\0", " ");
+    } catch {
+      continue;
+    }
+    if (pattern.test(command)) total += residentBytes(pid);
+  }
+  return total;
+}
+
+/** Samples until stop() and returns the peak, in bytes. */
+export function samplePeak(pattern, everyMs = 250) {
+  let peak = webProcessBytes(pattern);
+  const timer = setInterval(() => (peak = Math.max(peak, webProcessBytes(pattern))), everyMs);
+  return {
+    stop() {
+      clearInterval(timer);
+      return Math.max(peak, webProcessBytes(pattern));
+    },
+  };
+}
