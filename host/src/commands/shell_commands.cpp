@@ -28,7 +28,7 @@ void register_shell_commands(bridge::CommandTable& table, platform::DesktopShell
     });
 
     table.add("plugin:app|version", RunsOn::MainThread, [](Args const&) -> Result<Json> {
-        return Json(kVersion);
+        return Json(std::string(kVersion));
     });
 
     table.add("plugin:opener|open_url", RunsOn::MainThread, [](Args const& args) -> Result<Json> {

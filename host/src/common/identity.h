@@ -8,7 +8,9 @@ namespace zelvo {
 inline constexpr char const* kAppIdentifier = "com.zelvonet.desktop";
 inline constexpr char const* kProductName = "Dravexel";
 inline constexpr char const* kExecutableBaseName = "ZelvoDesktop";
-inline constexpr char const* kVersion = "0.3.13";
+// The release this program is: the project's version, defined by the build in one object of
+// its own (app/version.cpp.in), so a build of another version differs in that object alone.
+extern char const kVersion[];
 inline constexpr char const* kCompanyFolderPrefix = "com.zelvonet.";
 
 inline constexpr char const* kMainWindowLabel = "main";

@@ -3,39 +3,44 @@
 // messages. The stand-in's https feed offers a real package built by scripts/package: the
 // program downloads it with the progress bar, verifies its signature, installs it with dpkg
 // into a throwaway root whose program folder is this world's installation folder, and restarts
-// into the installed file; a package whose signature does not match shows the failure and
+// into the installed file, which is this program built as the next version; a package whose signature does not match shows the failure and
 // nothing is installed. The program trusts the stand-in's certificate only because the test
 // names it (ZELVO_AUTOMATION_CA_FILE, honoured under automation only).
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readlinkSync, statSync, symlinkSync } from "node:fs";
-import { join } from "node:path";
-import { processesOf, programPath, repoRoot, waitFor, windowIdByTitle, withProgram, writeSidecar } from "./lib/harness.mjs";
+import { dirname, join } from "node:path";
+import { processesOf, programPath, repoRoot, sleep, waitFor, windowIdByTitle, withProgram, writeSidecar } from "./lib/harness.mjs";
 
 const SERRAZUL = { slug: "serrazul", displayName: "Serra Azul Peças" };
 const RODAFORTE = { slug: "rodaforte", displayName: "Roda Forte Autopeças" };
+const RUNNING_VERSION = "0.3.13";
+const NEW_VERSION = "0.3.14";
 
 const dialogText = (driver) =>
   driver.executeScript(`return document.querySelector('[role="dialog"][aria-label="Autenticação de usuário"]')?.textContent ?? null`);
 const errorText = (driver) => driver.executeScript(`return document.querySelector('[data-testid="auth-error"]')?.textContent ?? null`);
 
-/** Types into the login form's fields (React sees the native input events) and submits it. */
-async function submitLogin(driver, email, password) {
+/** Types `values` into a form's inputs in their order (React sees the native input events) and submits it. */
+async function submitForm(driver, testId, values) {
   await driver.executeScript(
-    `const [email, password] = arguments;
-     const set = (input, value) => {
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-       input.dispatchEvent(new Event("input", { bubbles: true }));
-     };
-     const form = document.querySelector('[data-testid="login-form"]');
-     set(form.querySelector('input[type="email"]'), email);
-     set(form.querySelector('input[autocomplete="current-password"]'), password);`,
-    email,
-    password,
+    `const [testId, values] = arguments;
+     const inputs = [...document.querySelector('[data-testid="' + testId + '"]').querySelectorAll("input")];
+     values.forEach((value, i) => {
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(inputs[i], value);
+       inputs[i].dispatchEvent(new Event("input", { bubbles: true }));
+     });`,
+    testId,
+    values,
   );
-  await driver.findElement({ css: '[data-testid="login-form"] button[type="submit"]' }).click();
+  await driver.findElement({ css: `[data-testid="${testId}"] button[type="submit"]` }).click();
 }
+
+/** The login form: e-mail, password. */
+const submitLogin = (driver, email, password) => submitForm(driver, "login-form", [email, password]);
+/** The registration form: name, e-mail, password, phone, sector. */
+const submitRegistration = (driver, fields) => submitForm(driver, "register-form", fields);
 
 test("a company that requires a login blocks until one succeeds, showing each refusal", (t) =>
   withProgram(t, { standIn: { products: 40 }, prepare: (world) => writeSidecar(world, SERRAZUL) }, async (app) => {
@@ -73,11 +78,39 @@ test("a company that requires a login blocks until one succeeds, showing each re
     assert.equal((await standIn.requests()).filter((r) => r.path.includes("/auth/")).length, 0);
   }));
 
-/** A package of this build labelled `version`, with the installation profile of `profile`. */
-function buildPackage(dir, version, profile) {
+test("registration shows a taken e-mail's refusal and a dead server's failure, and the dialog keeps blocking", (t) =>
+  withProgram(t, { standIn: { products: 40 }, prepare: (world) => writeSidecar(world, SERRAZUL) }, async (app) => {
+    const { driver, standIn } = app;
+    await waitFor(async () => (await dialogText(driver))?.includes("Faça login ou cadastre-se para continuar"), "the blocking login dialog", 30000);
+    await driver.findElement({ xpath: "//button[@role='tab' and normalize-space()='Cadastro']" }).click();
+    await waitFor(() => driver.executeScript(`return !!document.querySelector('[data-testid="register-form"]')`), "the registration form");
+
+    await submitRegistration(driver, ["Maria Souza", "demo@serrazul.example.com.br", "segredo1", "11 98765-4321", "Compras"]);
+    await waitFor(async () => (await errorText(driver)) === "Este e-mail já está cadastrado.", "the taken e-mail's message");
+    const registrations = (await standIn.requests()).filter((r) => r.method === "POST" && r.path.includes("/auth/register/"));
+    assert.equal(registrations.length, 1, "one registration request through the relay");
+    assert.equal(registrations[0].status, 409);
+
+    // The server goes away: the relay's failure is the generic message, never a success.
+    await standIn.stop();
+    await submitRegistration(driver, ["Maria Souza", "maria@oficina.example.com.br", "segredo1", "11 98765-4321", "Compras"]);
+    await waitFor(
+      async () => (await errorText(driver)) === "Não foi possível concluir a operação. Tente novamente.",
+      "the dead server's message",
+    );
+    assert.ok((await dialogText(driver))?.includes("Faça login ou cadastre-se para continuar"), "the dialog still blocks");
+    assert.equal(await driver.executeScript(`return document.querySelector('[data-testid="user-account-button"]')`), null, "nobody is signed in");
+  }));
+
+/**
+ * A package of the next release: this program built with the next patch version
+ * (ZelvoDesktop-next-version, built beside it), with the installation profile of `profile`.
+ */
+function buildPackage(dir, profile) {
   const profileFile = join(dir, "profile.json");
   execFileSync("sh", ["-c", `printf '%s' '${JSON.stringify(profile)}' > '${profileFile}'`]);
-  return execFileSync(join(repoRoot, "scripts/package"), ["--binary", programPath, "--version", version, "--profile", profileFile, "--out", dir], {
+  const binary = join(dirname(programPath), "ZelvoDesktop-next-version");
+  return execFileSync(join(repoRoot, "scripts/package"), ["--binary", binary, "--version", NEW_VERSION, "--profile", profileFile, "--out", dir], {
     encoding: "utf8",
   }).trim();
 }
@@ -97,7 +130,7 @@ function updateWorld(mode) {
   return (t, body) => {
     const work = join("/tmp", `zelvo-update-e2e-${process.pid}-${Date.now()}`);
     mkdirSync(work, { recursive: true });
-    const deb = buildPackage(work, "0.3.14", RODAFORTE);
+    const deb = buildPackage(work, RODAFORTE);
     const certificate = join(work, "stand-in.pem");
     let root;
     return withProgram(
@@ -128,7 +161,7 @@ test("a newer signed package from the https feed is downloaded, verified, instal
     const { driver, standIn, world } = app;
     const offer = await waitFor(() => updateDialog(driver), "the update offer", 30000);
     assert.equal(offer.title, "Nova atualização disponível");
-    assert.equal(offer.text, "A versão 0.3.14 está disponível. Você está usando a versão 0.3.13.");
+    assert.equal(offer.text, `A versão ${NEW_VERSION} está disponível. Você está usando a versão ${RUNNING_VERSION}.`);
     const before = statSync(world.program).ino;
     // A title only this run carries: the restarted program sets the company's own again.
     await app.invoke("plugin:window|set_title", { title: "before the update" });
@@ -147,7 +180,7 @@ test("a newer signed package from the https feed is downloaded, verified, instal
     }, "the progress line", 30000).catch(() => []);
 
     // The installer put the packaged program in place and the program restarted into it.
-    await waitFor(() => existsSync(join(root, "var/lib/dpkg/status")) && readFileSync(join(root, "var/lib/dpkg/status"), "utf8").includes("Version: 0.3.14"), "dpkg to record 0.3.14", 60000);
+    await waitFor(() => existsSync(join(root, "var/lib/dpkg/status")) && readFileSync(join(root, "var/lib/dpkg/status"), "utf8").includes(`Version: ${NEW_VERSION}`), `dpkg to record ${NEW_VERSION}`, 60000);
     const id = await waitFor(() => windowIdByTitle(RODAFORTE.displayName), "the restarted window", 60000);
     assert.ok(id);
     assert.notEqual(statSync(world.program).ino, before, "the installed file replaced the program");
@@ -161,6 +194,16 @@ test("a newer signed package from the https feed is downloaded, verified, instal
     assert.ok(progress.every((line) => /^(\d+% concluído|Preparando download\.\.\.)$/.test(line)), `progress lines: ${progress}`);
     process.kill(pids[0], "SIGTERM");
     await app.stop({ expectStatus: null });
+
+    // The installed program is the new version: it says so, and the feed's offer of that same
+    // version is no longer shown.
+    const feedChecks = async () => (await standIn.requests()).filter((r) => r.path.startsWith("/updates/latest.json")).length;
+    const checksBefore = await feedChecks();
+    await app.start();
+    assert.deepEqual(await app.invoke("plugin:app|version"), { ok: true, value: NEW_VERSION });
+    await waitFor(async () => (await feedChecks()) > checksBefore, "the new program's update check", 30000);
+    await sleep(1500);
+    assert.equal(await updateDialog(app.driver), null, "no offer of the running version");
   }));
 
 test("a package whose signature does not match is refused and nothing is installed", (t) =>

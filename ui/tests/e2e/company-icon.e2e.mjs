@@ -85,6 +85,9 @@ function prepare(world) {
 
 const options = {
   prepare,
+  // The page applies the company's own icon from the stand-in's pictures, and the first ICO is
+  // never replaced: with every picture refused, only the test's refresh makes one.
+  standIn: { args: ["--fault", "media:status:404"] },
   // GTK finds its settings schemas here; no system launcher runs the world's program.
   env: { XDG_DATA_DIRS: "/usr/local/share:/usr/share" },
 };
@@ -122,6 +125,8 @@ test("the generated company icon is on the real window", (t) =>
     const first = readFileSync(join(world.installDir, "company-icon.ico"));
     assert.deepEqual(await app.invoke("refresh_company_icon", { iconPath: join(world.root, "other.png") }), { ok: true, value: null });
     assert.ok(readFileSync(join(world.installDir, "company-icon.ico")).equals(first));
+    const served = (await app.standIn.requests()).filter((r) => r.path.startsWith("/media/") && r.status === 200);
+    assert.deepEqual(served, [], "the page got no picture of its own to make an icon from");
   }));
 
 test("the launcher named after the program takes the display name and the icon", (t) =>
