@@ -29,21 +29,7 @@ function residentBytes(pid) {
 
 /** Sum of the resident memory of this process's descendants whose command line matches. */
 export function webProcessBytes(pattern) {
-  const byParent = children();
-  let total = 0;
-  const stack = [...(byParent.get(process.pid) ?? [])];
-  while (stack.length > 0) {
-    const pid = stack.pop();
-    stack.push(...(byParent.get(pid) ?? []));
-    let command = "";
-    try {
-      command = readFileSync(`/proc/${pid}/cmdline`, "utf8").replaceAll("\0", " ");
-    } catch {
-      continue;
-    }
-    if (pattern.test(command)) total += residentBytes(pid);
-  }
-  return total;
+  return descendants(pattern).reduce((total, pid) => total + residentBytes(pid), 0);
 }
 
 /** Samples until stop() and returns the peak, in bytes. */

@@ -96,6 +96,7 @@ test("Exportar PDF on the home screen writes the listed products through the sav
         .filter((columns) => columns[8] === "jpeg");
       assert.ok(pictures.length > 0, "the products' pictures are in the PDF");
       for (const columns of pictures) assert.ok(Math.max(Number(columns[3]), Number(columns[4])) <= 300, columns.join(" "));
+      mkdirSync(join(buildDir, "screenshots"), { recursive: true });
       execFileSync("pdftoppm", ["-png", "-r", "60", "-f", "1", "-l", "1", target, join(buildDir, "screenshots", "exported-page")]);
     },
   ));
