@@ -8,7 +8,15 @@ import type { CompanyRecord } from "../records/company";
 import type { ProductRecord } from "../records/product";
 import { catalogDocument, productBlock, productLink } from "./pdf-document";
 import { drainInOnePass } from "./pdf-writer";
-import { exportCatalogPdf, forEachWithWorkers, imageMediaType, pdfmakeWriter, pictureSize, type PdfWriter } from "./pdf-export";
+import {
+  exportCatalogPdf,
+  forEachWithWorkers,
+  imageMediaType,
+  pdfmakeWriter,
+  PictureShrinker,
+  pictureSize,
+  type PdfWriter,
+} from "./pdf-export";
 
 const invoke = vi.hoisted(() => vi.fn());
 vi.mock("../host/invoke", () => ({ invoke, isDesktop: () => true }));
@@ -160,6 +168,47 @@ describe("picture workers", () => {
     [3000, 4, 300, 1],
   ])("%ix%i scales to %ix%i", (width, height, w, h) => {
     expect(pictureSize(width, height)).toEqual({ width: w, height: h });
+  });
+});
+
+describe("picture shrinker", () => {
+  // A worker that answers each request as told: with bytes, "cannot draw", or a load failure.
+  function fakeWorkers(answer: "jpeg" | "unsupported" | "error") {
+    const terminated: number[] = [];
+    let made = 0;
+    class FakeWorker {
+      onmessage: ((event: { data: unknown }) => void) | null = null;
+      onerror: (() => void) | null = null;
+      readonly index = made++;
+      postMessage({ id }: { id: number }) {
+        setTimeout(() => {
+          if (answer === "error") this.onerror?.();
+          else this.onmessage?.({ data: answer === "jpeg" ? { id, jpeg } : { id, unsupported: true } });
+        });
+      }
+      terminate() {
+        terminated.push(this.index);
+      }
+    }
+    vi.stubGlobal("Worker", FakeWorker);
+    return { terminated, made: () => made };
+  }
+
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    ["jpeg", jpeg, []],
+    // Both fall back to the page's canvas, which cannot decode in this test's page: no picture.
+    ["unsupported", null, [0, 1]],
+    ["error", null, [0, 1]],
+  ] as const)("worker answering %s → %j, workers ended %j", async (answer, expected, ended) => {
+    const workers = fakeWorkers(answer);
+    const shrinker = new PictureShrinker(2);
+    expect(workers.made()).toBe(2);
+    expect(await shrinker.shrink(new Uint8Array([1, 2, 3]), "image/png")).toEqual(expected);
+    expect(workers.terminated).toEqual(ended);
+    shrinker.close();
+    expect(await shrinker.shrink(new Uint8Array([1, 2, 3]), "image/png")).toBeNull();
   });
 });
 
