@@ -1,7 +1,8 @@
 // PDF export benchmark and sample: the stand-in's catalogue exported by the real
 // exportCatalogPdf in Chromium (browser mode: pictures fetched from the stand-in, shrunk on a
-// canvas, the document written by pdfmake and downloaded). Prints the total time, the longest
-// main-thread task, the PDF's size and pages; keeps the PDF and its first pages as PNG in
+// canvas, the document written by pdfmake and downloaded). Prints the total time, the
+// main-thread tasks over 200 ms with the percentage shown when they began, the renderer's peak
+// memory, the PDF's size and pages; keeps the PDF and its first pages as PNG in
 // build/pdf-export-bench/. Nothing passes or fails on time. After a build:
 //
 //   node ui/bench/pdf-export-bench.mjs [--products 500] [--export 30]
@@ -13,6 +14,7 @@ import { fileURLToPath } from "node:url";
 import { bundleEntry } from "../tests/support/bundle-entry.mjs";
 import { launchBrowser, servePage } from "../tests/e2e/lib/browser.mjs";
 import { buildDir, startStandIn } from "../tests/e2e/lib/harness.mjs";
+import { samplePeak } from "./process-memory.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const option = (name, fallback) => {
@@ -60,14 +62,21 @@ try {
   await page.waitForFunction(() => window.PdfBench);
 
   const download = page.waitForEvent("download", { timeout: 30 * 60 * 1000 });
+  const memory = samplePeak(/--type=renderer/);
   const figures = await page.evaluate(
     async ({ products, company }) => {
       let longest = 0;
-      new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) longest = Math.max(longest, entry.duration);
-      }).observe({ type: "longtask", buffered: false });
+      const long = [];
       const progress = [];
       const started = performance.now();
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) {
+          longest = Math.max(longest, entry.duration);
+          const at = Math.round(entry.startTime - started);
+          const shown = progress.findLast(([, time]) => time <= at)?.[0] ?? 0;
+          if (entry.duration > 200) long.push(`${Math.round(entry.duration)} ms at ${at} ms (${shown} %)`);
+        }
+      }).observe({ type: "longtask", buffered: false });
       const fileName = window.PdfBench.pdfFileName(company);
       await window.PdfBench.exportCatalogPdf(products, company, { seeMore: "Ver mais" }, {
         fileName,
@@ -76,10 +85,11 @@ try {
       const total = performance.now() - started;
       await new Promise((r) => setTimeout(r, 100));
       const at = (p) => progress.find(([value]) => value >= p)?.[1];
-      return { total, longest, fileName, picturesDone: at(90), documentStart: at(92), steps: progress.length };
+      return { total, longest, long, fileName, picturesDone: at(90), documentStart: at(92), steps: progress.length };
     },
     { products, company },
   );
+  const peak = memory.stop();
   const file = join(outDir, `${figures.fileName.replace(/\.pdf$/, "")}-${exported}.pdf`);
   await (await download).saveAs(file);
   const pages = execFileSync("pdfinfo", [file], { encoding: "utf8" }).match(/Pages:\s+(\d+)/)[1];
@@ -87,9 +97,11 @@ try {
     `PDF export of ${exported} products (Chromium, pictures from the stand-in): ` +
       `total ${(figures.total / 1000).toFixed(1)} s (pictures ${(figures.picturesDone / 1000).toFixed(1)} s, ` +
       `document and writer ${((figures.total - figures.documentStart) / 1000).toFixed(1)} s), ` +
-      `longest main-thread task ${Math.round(figures.longest)} ms, ${figures.steps} progress reports, ` +
+      `longest main-thread task ${Math.round(figures.longest)} ms (${figures.long.length} over 200 ms), ` +
+      `${figures.steps} progress reports, renderer peak ${Math.round(peak / 1048576)} MiB, ` +
       `${(statSync(file).size / 1048576).toFixed(2)} MiB, ${pages} pages`,
   );
+  for (const task of figures.long) console.log(`  main-thread task ${task}`);
   const prefix = file.replace(/\.pdf$/, "");
   execFileSync("pdftoppm", ["-png", "-r", "90", "-f", "1", "-l", "2", file, prefix]);
   console.log(`kept ${file} and ${prefix}-1.png`);

@@ -161,6 +161,9 @@ CatalogServer::CatalogServer(ServerOptions options)
 void CatalogServer::configure(httplib::Server& server, Scheme scheme)
 {
     server.new_task_queue = [] { return new httplib::ThreadPool(worker_threads); };
+    // Without it an answer's last segment waits for the client's delayed acknowledgement:
+    // about 40 ms per small picture on a kept-alive connection.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(1 << 20);
     auto handler = [this, scheme](httplib::Request const& request, httplib::Response& response) { handle(request, response, scheme); };
     server.Get(".*", handler);

@@ -183,7 +183,7 @@ function additionalParagraphs(product: ProductRecord): Content[] {
 
 export interface ProductBlockInput {
   product: ProductRecord;
-  picture: string | null; // JPEG data URL
+  picture: string | null; // the picture's name in the document's images
   link: string | null;
   accent: string;
   texts: PdfTexts;
@@ -232,11 +232,15 @@ export function productBlock({ product, picture, link, accent, texts }: ProductB
   } as Content;
 }
 
+/** Pictures by the names the blocks use: JPEG bytes, or data URLs. */
+export type PdfImages = Record<string, Uint8Array | string>;
+
 /**
- * The whole document: A4, the background (a data URL) full-page behind every page. Plain
- * data only (the table frame is named), so it can cross to a worker.
+ * The whole document: A4, the background (a data URL) full-page behind every page, the
+ * pictures named once each. Plain data only (the table frame is named), so it can cross to a
+ * worker.
  */
-export function catalogDocument(blocks: Content[], background: string | null): TDocumentDefinitions {
+export function catalogDocument(blocks: Content[], background: string | null, pictures: PdfImages = {}): TDocumentDefinitions {
   const document: TDocumentDefinitions = {
     pageSize: "A4",
     pageOrientation: "portrait",
@@ -244,10 +248,13 @@ export function catalogDocument(blocks: Content[], background: string | null): T
     defaultStyle: { font: "Roboto", fontSize: 9 },
     content: blocks,
   };
+  const images: PdfImages = { ...pictures };
   if (background) {
     // Named once, so every page refers to the same embedded image.
-    document.images = { background };
+    images.background = background;
     document.background = { image: "background", width: PAGE_WIDTH, height: PAGE_HEIGHT };
   }
+  // pdfmake takes bytes as well as data URLs; its types know only the latter.
+  if (Object.keys(images).length > 0) document.images = images as TDocumentDefinitions["images"];
   return document;
 }

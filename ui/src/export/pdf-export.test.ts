@@ -7,7 +7,16 @@ import type { TDocumentDefinitions } from "pdfmake/interfaces";
 import type { CompanyRecord } from "../records/company";
 import type { ProductRecord } from "../records/product";
 import { catalogDocument, productBlock, productLink } from "./pdf-document";
-import { exportCatalogPdf, forEachWithWorkers, imageMediaType, pdfmakeWriter, pictureSize, type PdfWriter } from "./pdf-export";
+import { drainInOnePass } from "./pdf-writer";
+import {
+  exportCatalogPdf,
+  forEachWithWorkers,
+  imageMediaType,
+  pdfmakeWriter,
+  PictureShrinker,
+  pictureSize,
+  type PdfWriter,
+} from "./pdf-export";
 
 const invoke = vi.hoisted(() => vi.fn());
 vi.mock("../host/invoke", () => ({ invoke, isDesktop: () => true }));
@@ -30,6 +39,21 @@ const products: ProductRecord[] = [
 
 const texts = { seeMore: "Ver mais" };
 
+// A 12 × 9 JPEG, as the picture pipeline hands them over.
+const jpeg = Uint8Array.from(
+  atob(
+    "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAUDBAQEAwUEBAQFBQUGBwwIBwcHBw8LCwkMEQ8SEhEPERETFhwXExQaFRERGCEYGh0dHx8fExciJCIeJBweHx7/2wBDAQUFBQcGBw4ICA4eFBEUHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh7/wAARCAAJAAwDASIAAhEBAxEB/8QAFgABAQEAAAAAAAAAAAAAAAAAAAYH/8QAFhABAQEAAAAAAAAAAAAAAAAAABVi/8QAFQEBAQAAAAAAAAAAAAAAAAAABgf/xAAYEQACAwAAAAAAAAAAAAAAAAAABRdSof/aAAwDAQACEQMRAD8Awu3st7Sov8UpK4IZLcW0/9k=",
+  ),
+  (c) => c.charCodeAt(0),
+);
+
+/** The picture cell's image name of each product block. */
+function pictureNames(document: TDocumentDefinitions): (string | undefined)[] {
+  return (document.content as { table: { body: { stack: { image?: string }[] }[][] } }[]).map(
+    (block) => block.table.body[0][0].stack[1].image,
+  );
+}
+
 function fakeWriter(result: () => Promise<string> = async () => "JVBERg==") {
   const documents: TDocumentDefinitions[] = [];
   const writer: PdfWriter = {
@@ -45,7 +69,7 @@ function fakeWriter(result: () => Promise<string> = async () => "JVBERg==") {
 afterEach(() => invoke.mockReset());
 
 describe("exportCatalogPdf", () => {
-  it("reports 0, 5, one step per product, 92 and 100, then saves through the host", async () => {
+  it("reports 0, 5, one step per product, 92 and 100, names each distinct picture once, then saves through the host", async () => {
     invoke.mockResolvedValue(false); // a cancelled dialog is not a failure
     const { writer, documents } = fakeWriter();
     const progress: number[] = [];
@@ -53,7 +77,8 @@ describe("exportCatalogPdf", () => {
       fileName: "acme-2025-03-07.pdf",
       onProgress: (p) => progress.push(p),
       writer,
-      picture: async (product) => (product.id === 11 ? "data:image/jpeg;base64,AAAA" : null),
+      // 11 and 13 share one picture (a catalogue's placeholder, for example).
+      picture: async (product) => (product.id === 12 ? null : jpeg),
       background: async () => null,
       webBase: "https://site.example",
     });
@@ -62,6 +87,8 @@ describe("exportCatalogPdf", () => {
     expect(documents).toHaveLength(1);
     expect(documents[0].pageMargins).toEqual([28, 108, 28, 70]);
     expect(documents[0].background).toBeUndefined();
+    expect(pictureNames(documents[0])).toEqual(["picture0", undefined, "picture0"]);
+    expect(documents[0].images).toEqual({ picture0: jpeg });
   });
 
   it("draws the background behind every page and tolerates a missing one", async () => {
@@ -144,20 +171,88 @@ describe("picture workers", () => {
   });
 });
 
+describe("picture shrinker", () => {
+  // A worker that answers each request as told: with bytes, "cannot draw", or a load failure.
+  function fakeWorkers(answer: "jpeg" | "unsupported" | "error") {
+    const terminated: number[] = [];
+    let made = 0;
+    class FakeWorker {
+      onmessage: ((event: { data: unknown }) => void) | null = null;
+      onerror: (() => void) | null = null;
+      readonly index = made++;
+      postMessage({ id }: { id: number }) {
+        setTimeout(() => {
+          if (answer === "error") this.onerror?.();
+          else this.onmessage?.({ data: answer === "jpeg" ? { id, jpeg } : { id, unsupported: true } });
+        });
+      }
+      terminate() {
+        terminated.push(this.index);
+      }
+    }
+    vi.stubGlobal("Worker", FakeWorker);
+    return { terminated, made: () => made };
+  }
+
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    ["jpeg", jpeg, []],
+    // Both fall back to the page's canvas, which cannot decode in this test's page: no picture.
+    ["unsupported", null, [0, 1]],
+    ["error", null, [0, 1]],
+  ] as const)("worker answering %s → %j, workers ended %j", async (answer, expected, ended) => {
+    const workers = fakeWorkers(answer);
+    const shrinker = new PictureShrinker(2);
+    expect(workers.made()).toBe(2);
+    expect(await shrinker.shrink(new Uint8Array([1, 2, 3]), "image/png")).toEqual(expected);
+    expect(workers.terminated).toEqual(ended);
+    shrinker.close();
+    expect(await shrinker.shrink(new Uint8Array([1, 2, 3]), "image/png")).toBeNull();
+  });
+});
+
+describe("the writer's stream", () => {
+  it("hands out every buffered chunk once, in order, stops while paused and ends once", () => {
+    const seen: string[] = [];
+    const stream = {
+      _buffer: ["a", "b", "c", "d"] as unknown[],
+      _flowing: true,
+      _finished: true,
+      _endEmitted: false,
+      _drain: () => {},
+      emit(event: string, chunk?: unknown) {
+        seen.push(event === "data" ? String(chunk) : event);
+        if (chunk === "b") this._flowing = false;
+        return true;
+      },
+    };
+    drainInOnePass(stream);
+    stream._drain();
+    expect(seen).toEqual(["a", "b"]);
+    stream._buffer.push("e");
+    stream._flowing = true;
+    stream._drain();
+    stream._drain();
+    expect(seen).toEqual(["a", "b", "c", "d", "e", "end"]);
+  });
+});
+
 describe("the written PDF", () => {
-  it("holds the texts, links and Roboto fonts", async () => {
+  it("holds the texts, links, Roboto fonts and the pictures given as bytes", async () => {
     const base64 = await pdfmakeWriter.base64(
       catalogDocument(
         products.map((product) =>
           productBlock({
             product,
-            picture: null,
+            picture: product.id === 11 ? "picture0" : null,
             link: productLink(product, company, "https://site.example"),
             accent: "#aa0000",
             texts,
           }),
         ),
         null,
+        { picture0: jpeg },
       ),
     );
     const folder = mkdtempSync(join(tmpdir(), "zelvo-pdf-"));
@@ -184,6 +279,9 @@ describe("the written PDF", () => {
       expect(fonts).toMatch(/Roboto-Regular/);
       const info = execFileSync("pdfinfo", [file], { encoding: "utf8" });
       expect(info).toMatch(/Page size:\s+595\.28 x 841\.89/);
+      const images = execFileSync("pdfimages", ["-list", file], { encoding: "utf8" }).trim().split("\n").slice(2);
+      // page, num, type, width, height, color, comp, bpc, enc
+      expect(images.map((line) => line.trim().split(/\s+/)).map((c) => [c[3], c[4], c[8]])).toEqual([["12", "9", "jpeg"]]);
       const raw = Buffer.from(base64, "base64").toString("latin1");
       expect(raw).toContain("(https://site.example/acme/produto/11/filtro)");
       expect(raw).toContain("(https://site.example/acme/produto/12/)");

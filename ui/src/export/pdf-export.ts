@@ -1,6 +1,6 @@
 // Export of the listed products as a PDF catalogue: pictures fetched and shrunk, the document
 // written by pdfmake, then saved through the host's dialog (desktop) or downloaded (browser).
-import type { TDocumentDefinitions } from "pdfmake/interfaces";
+import type { Content, TDocumentDefinitions } from "pdfmake/interfaces";
 import { buildSettings } from "../build-settings";
 import { invoke, isDesktop } from "../host/invoke";
 import { downloadBytes, imageExtension, isProductImageReference } from "../data/image-cache";
@@ -14,16 +14,19 @@ import {
   productBlock,
   productLink,
   wholePercent,
+  type PdfImages,
   type PdfTexts,
 } from "./pdf-document";
+import { JPEG_QUALITY, pictureSize } from "./picture-shrink";
+import type { ShrinkReply, ShrinkRequest } from "./picture-shrink.worker";
 import { writePdf, type PdfOutput } from "./pdf-writer";
 import type { WriterReply, WriterRequest } from "./pdf-writer.worker";
+
+export { JPEG_QUALITY, PICTURE_MAX_PIXELS, pictureSize } from "./picture-shrink";
 
 export const DEFAULT_PDF_FILE_NAME = "catalogo.pdf";
 export const IMAGE_FETCH_LIMIT_MS = 8000;
 export const IMAGE_WORKERS = 6;
-export const PICTURE_MAX_PIXELS = 300;
-export const JPEG_QUALITY = 0.85;
 const OBJECT_ADDRESS_LIFETIME_MS = 1500;
 
 const MEDIA_TYPES: Record<string, string> = { ".png": "image/png", ".webp": "image/webp", ".gif": "image/gif" };
@@ -80,12 +83,6 @@ export async function backgroundDataUrl(address: string): Promise<string | null>
   return `data:${imageMediaType(address)};base64,${bytesToBase64(bytes)}`;
 }
 
-/** Scale factor that brings the longer side to at most the limit, never enlarging. */
-export function pictureSize(width: number, height: number): { width: number; height: number } {
-  const factor = Math.min(PICTURE_MAX_PIXELS / width, PICTURE_MAX_PIXELS / height, 1);
-  return { width: Math.max(1, Math.round(width * factor)), height: Math.max(1, Math.round(height * factor)) };
-}
-
 function decodeImage(bytes: Uint8Array, mediaType: string): Promise<HTMLImageElement | null> {
   const address = URL.createObjectURL(new Blob([bytes as BlobPart], { type: mediaType }));
   return withinLimit(async () => {
@@ -96,27 +93,133 @@ function decodeImage(bytes: Uint8Array, mediaType: string): Promise<HTMLImageEle
   }, IMAGE_FETCH_LIMIT_MS).finally(() => URL.revokeObjectURL(address));
 }
 
-/** The product's picture as a small JPEG data URL; null on any failure. */
-export async function productPicture(product: ProductRecord): Promise<string | null> {
-  try {
-    const address = pictureAddress(product, isProductImageReference);
-    if (!address) return null;
-    const bytes = await fetchImageBytes(address);
-    if (!bytes || bytes.length === 0) return null;
-    const image = await decodeImage(bytes, imageMediaType(address));
-    if (!image || !image.naturalWidth || !image.naturalHeight) return null;
-    const size = pictureSize(image.naturalWidth, image.naturalHeight);
-    const canvas = document.createElement("canvas");
-    canvas.width = size.width;
-    canvas.height = size.height;
-    const context = canvas.getContext("2d");
-    if (!context) return null;
-    context.drawImage(image, 0, 0, size.width, size.height);
-    const data = canvas.toDataURL("image/jpeg", JPEG_QUALITY);
-    return data.startsWith("data:image/jpeg") ? data : null;
-  } catch {
-    return null;
+/** The page's own canvas: for engines whose workers cannot draw. */
+export async function shrinkInPage(bytes: Uint8Array, mediaType: string): Promise<Uint8Array | null> {
+  const image = await decodeImage(bytes, mediaType);
+  if (!image || !image.naturalWidth || !image.naturalHeight) return null;
+  const size = pictureSize(image.naturalWidth, image.naturalHeight);
+  const canvas = document.createElement("canvas");
+  canvas.width = size.width;
+  canvas.height = size.height;
+  const context = canvas.getContext("2d");
+  if (!context) return null;
+  context.drawImage(image, 0, 0, size.width, size.height);
+  const jpeg = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/jpeg", JPEG_QUALITY));
+  return jpeg?.type === "image/jpeg" ? new Uint8Array(await jpeg.arrayBuffer()) : null;
+}
+
+export type Shrink = (bytes: Uint8Array, mediaType: string) => Promise<Uint8Array | null>;
+
+/**
+ * Shrinks pictures in workers (as many as the machine has cores, up to the image workers),
+ * falling back to the page's canvas for good when a worker cannot start or cannot draw.
+ */
+export class PictureShrinker {
+  private readonly workers: { worker: Worker; busy: number }[] = [];
+  private readonly pending = new Map<number, (reply: ShrinkReply | null) => void>();
+  private nextId = 0;
+  private inPage = false;
+  private closed = false;
+
+  constructor(count = Math.min(IMAGE_WORKERS, Math.max(1, globalThis.navigator?.hardwareConcurrency || 1))) {
+    if (typeof Worker === "undefined") {
+      this.inPage = true;
+      return;
+    }
+    try {
+      for (let i = 0; i < count; i++) {
+        const worker = new Worker(new URL("./picture-shrink.worker.ts", import.meta.url), { type: "module" });
+        worker.onmessage = (event: MessageEvent<ShrinkReply>) => this.settle(event.data.id, event.data);
+        worker.onerror = () => this.fallBack();
+        this.workers.push({ worker, busy: 0 });
+      }
+    } catch {
+      this.fallBack();
+    }
   }
+
+  readonly shrink: Shrink = async (bytes, mediaType) => {
+    if (this.closed) return null;
+    if (!this.inPage) {
+      const reply = await this.post(bytes, mediaType);
+      if (reply && "jpeg" in reply) return reply.jpeg;
+      this.fallBack();
+    }
+    return shrinkInPage(bytes, mediaType);
+  };
+
+  /** Ends the workers; a picture still on its way is dropped. */
+  close(): void {
+    this.closed = true;
+    this.stop();
+  }
+
+  private stop(): void {
+    for (const { worker } of this.workers.splice(0)) worker.terminate();
+    const waiting = [...this.pending.values()];
+    this.pending.clear();
+    for (const settle of waiting) settle(null);
+  }
+
+  private post(bytes: Uint8Array, mediaType: string): Promise<ShrinkReply | null> {
+    const target = this.workers.reduce((least, candidate) => (candidate.busy < least.busy ? candidate : least));
+    const id = this.nextId++;
+    target.busy++;
+    return new Promise<ShrinkReply | null>((resolve) => {
+      this.pending.set(id, (reply) => {
+        target.busy--;
+        resolve(reply);
+      });
+      target.worker.postMessage({ id, bytes, mediaType } satisfies ShrinkRequest);
+    });
+  }
+
+  private settle(id: number, reply: ShrinkReply | null): void {
+    const settle = this.pending.get(id);
+    this.pending.delete(id);
+    settle?.(reply);
+  }
+
+  private fallBack(): void {
+    this.inPage = true;
+    this.stop();
+  }
+}
+
+/** The picture at the address as small JPEG bytes; null on any failure. */
+export async function addressPicture(address: string, shrink: Shrink = shrinkInPage): Promise<Uint8Array | null> {
+  const bytes = await fetchImageBytes(address);
+  if (!bytes || bytes.length === 0) return null;
+  const jpeg = await withinLimit(() => shrink(bytes, imageMediaType(address)), IMAGE_FETCH_LIMIT_MS);
+  return jpeg && jpeg.length > 0 ? jpeg : null;
+}
+
+/** The product's picture as small JPEG bytes; null when it has none or on any failure. */
+export function productPicture(product: ProductRecord, shrink: Shrink = shrinkInPage): Promise<Uint8Array | null> {
+  const address = pictureAddress(product, isProductImageReference);
+  return address ? addressPicture(address, shrink) : Promise.resolve(null);
+}
+
+/**
+ * Pictures of one export: shrunk in workers, and fetched and shrunk once per address, so
+ * products sharing a picture share its bytes (and the PDF holds it once).
+ */
+function exportPictures(): { picture: (product: ProductRecord) => Promise<Uint8Array | null>; close: () => void } {
+  const shrinker = new PictureShrinker();
+  const byAddress = new Map<string, Promise<Uint8Array | null>>();
+  return {
+    picture: (product) => {
+      const address = pictureAddress(product, isProductImageReference);
+      if (!address) return Promise.resolve(null);
+      let picture = byAddress.get(address);
+      if (!picture) {
+        picture = addressPicture(address, shrinker.shrink);
+        byAddress.set(address, picture);
+      }
+      return picture;
+    },
+    close: () => shrinker.close(),
+  };
 }
 
 /** Runs `task` over every item, `workers` at a time, sharing one cursor. */
@@ -136,10 +239,31 @@ export async function forEachWithWorkers<T>(
   await Promise.all(Array.from({ length: Math.min(workers, items.length) }, worker));
 }
 
+/** Awaits a turn of the page once `sliceMs` have passed since the last one. */
+export function pageSlices(sliceMs = 16): () => Promise<void> {
+  let since = performance.now();
+  return async () => {
+    if (performance.now() - since < sliceMs) return;
+    await yieldToPage();
+    since = performance.now();
+  };
+}
+
 export interface PdfWriter {
   base64(document: TDocumentDefinitions): Promise<string>;
   blob(document: TDocumentDefinitions): Promise<Blob>;
 }
+
+/** Every distinct buffer under the document's pictures: handed to the worker, not copied. */
+function pictureBuffers(document: TDocumentDefinitions): ArrayBuffer[] {
+  const buffers = new Set<ArrayBuffer>();
+  for (const image of Object.values((document.images ?? {}) as PdfImages))
+    if (image instanceof Uint8Array && image.buffer instanceof ArrayBuffer) buffers.add(image.buffer);
+  return [...buffers];
+}
+
+/** Content per message to the writer: each copy stays a short task of the page. */
+const BLOCKS_PER_MESSAGE = 200;
 
 /** Runs the writer in a worker; null when no worker can be started here. */
 function writeInWorker(document: TDocumentDefinitions, output: PdfOutput): Promise<string | Blob> | null {
@@ -150,16 +274,35 @@ function writeInWorker(document: TDocumentDefinitions, output: PdfOutput): Promi
     return null;
   }
   return new Promise<string | Blob>((resolve, reject) => {
+    let started = false;
+    const send = async () => {
+      const content = Array.isArray(document.content) ? (document.content as Content[]) : [document.content];
+      for (let at = 0; at < content.length; at += BLOCKS_PER_MESSAGE) {
+        worker.postMessage({ kind: "content", blocks: content.slice(at, at + BLOCKS_PER_MESSAGE) } satisfies WriterRequest);
+        await yieldToPage();
+      }
+      const rest = { ...document, content: [] };
+      worker.postMessage({ kind: "write", document: rest, output } satisfies WriterRequest, pictureBuffers(document));
+    };
     worker.onmessage = (event: MessageEvent<WriterReply>) => {
+      const reply = event.data;
+      if ("ready" in reply) {
+        // Only a running worker gets the pictures: handed over, they are gone from the page.
+        started = true;
+        send().catch((error: unknown) => {
+          worker.terminate();
+          reject(error);
+        });
+        return;
+      }
       worker.terminate();
-      if (event.data.ok) resolve(event.data.result);
-      else reject(new Error(event.data.error));
+      if (reply.ok) resolve(reply.result);
+      else reject(new Error(reply.error));
     };
     worker.onerror = (event) => {
       worker.terminate();
-      reject(new WorkerUnavailable(event.message));
+      reject(started ? new Error(event.message || "Falha no gerador de PDF") : new WorkerUnavailable(event.message));
     };
-    worker.postMessage({ document, output } satisfies WriterRequest);
   });
 }
 
@@ -188,7 +331,7 @@ export interface ExportOptions {
   onProgress?: (percent: number) => void;
   // Seams for tests; the real writer, picture pipeline and public site by default.
   writer?: PdfWriter;
-  picture?: (product: ProductRecord) => Promise<string | null>;
+  picture?: (product: ProductRecord) => Promise<Uint8Array | null>; // JPEG bytes
   background?: (address: string) => Promise<string | null>;
   webBase?: string;
   desktop?: boolean;
@@ -217,7 +360,6 @@ export async function exportCatalogPdf(
   const {
     fileName = DEFAULT_PDF_FILE_NAME,
     writer = pdfmakeWriter,
-    picture = productPicture,
     background: loadBackground = backgroundDataUrl,
     webBase = buildSettings.webBase,
     desktop = isDesktop(),
@@ -231,20 +373,44 @@ export async function exportCatalogPdf(
   report(5);
   await yieldToPage();
 
-  const pictures: (string | null)[] = new Array(products.length).fill(null);
+  const pipeline = options.picture ? null : exportPictures();
+  const picture = options.picture ?? pipeline!.picture;
+  const pictures: (Uint8Array | null)[] = new Array(products.length).fill(null);
   let done = 0;
-  await forEachWithWorkers(products, IMAGE_WORKERS, async (product, index) => {
-    pictures[index] = await picture(product);
-    done++;
-    report(5 + (85 * done) / products.length);
-  });
+  try {
+    await forEachWithWorkers(products, IMAGE_WORKERS, async (product, index) => {
+      pictures[index] = await picture(product);
+      done++;
+      report(5 + (85 * done) / products.length);
+    });
+  } finally {
+    pipeline?.close();
+  }
 
   report(92);
   await yieldToPage();
-  const blocks = products.map((product, index) =>
-    productBlock({ product, picture: pictures[index], link: productLink(product, company, webBase), accent, texts }),
-  );
-  const document = catalogDocument(blocks, background);
+  // The same bytes (one picture shared by several products) get one name, so one image.
+  const images: PdfImages = {};
+  const names = new Map<Uint8Array, string>();
+  const pictureName = (bytes: Uint8Array | null): string | null => {
+    if (!bytes) return null;
+    let name = names.get(bytes);
+    if (!name) {
+      name = `picture${names.size}`;
+      names.set(bytes, name);
+      images[name] = bytes;
+    }
+    return name;
+  };
+  const blocks: Content[] = [];
+  const slice = pageSlices();
+  for (let index = 0; index < products.length; index++) {
+    const product = products[index];
+    const link = productLink(product, company, webBase);
+    blocks.push(productBlock({ product, picture: pictureName(pictures[index]), link, accent, texts }));
+    await slice();
+  }
+  const document = catalogDocument(blocks, background, images);
 
   if (desktop) {
     const base64 = await writer.base64(document);

@@ -87,6 +87,16 @@ test("Exportar PDF on the home screen writes the listed products through the sav
       assert.match(info, /Page size:\s+595\.2\d? x 841\.8\d? pts \(A4\)/);
       const fonts = execFileSync("pdffonts", [target], { encoding: "utf8" });
       assert.match(fonts, /Roboto/);
+      // The pictures, shrunk by this engine (in workers where it can): JPEGs of at most 300 pixels.
+      const pictures = execFileSync("pdfimages", ["-list", target], { encoding: "utf8" })
+        .trim()
+        .split("\n")
+        .slice(2)
+        .map((line) => line.trim().split(/\s+/))
+        .filter((columns) => columns[8] === "jpeg");
+      assert.ok(pictures.length > 0, "the products' pictures are in the PDF");
+      for (const columns of pictures) assert.ok(Math.max(Number(columns[3]), Number(columns[4])) <= 300, columns.join(" "));
+      mkdirSync(join(buildDir, "screenshots"), { recursive: true });
       execFileSync("pdftoppm", ["-png", "-r", "60", "-f", "1", "-l", "1", target, join(buildDir, "screenshots", "exported-page")]);
     },
   ));

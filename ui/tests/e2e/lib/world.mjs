@@ -117,7 +117,9 @@ export async function makeWorld(name = "e2e") {
     // Nothing for the GPU shader cache to write after the program ends.
     MESA_SHADER_CACHE_DISABLE: "true",
   };
-  for (const inherited of ["GNOME_KEYRING_CONTROL", "SSH_AUTH_SOCK", "DBUS_SESSION_BUS_PID", "ZELVO_DEV_URL"])
+  // ZELVO_DEV_URL stays: a development build then shows the page being worked on (a page
+  // served by `vite preview`), a release build ignores it.
+  for (const inherited of ["GNOME_KEYRING_CONTROL", "SSH_AUTH_SOCK", "DBUS_SESSION_BUS_PID"])
     delete world.env[inherited];
 
   // The keyring daemon answers the Secret Service on the private bus, unlocked with a
