@@ -9,11 +9,12 @@
 //       [--rounds 5] [--pictures 2000] [--no-chromium] [--memory-only | --store-only]
 import { bundleEntry } from "../tests/support/bundle-entry.mjs";
 import { execFileSync, spawn } from "node:child_process";
-import { createReadStream, existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
+import { createReadStream, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { buildDir, launchProgram, makeWorld, removeWorld, waitForApp, writeSidecar } from "../tests/e2e/lib/harness.mjs";
+import { buildDir, launchProgram, makeWorld, processesOf, removeWorld, waitForApp, writeSidecar } from "../tests/e2e/lib/harness.mjs";
+import { descendants } from "./process-memory.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const outDir = join(here, ".out");
@@ -123,34 +124,11 @@ function kib(text, field) {
 
 /** The program and every process below it (WebKit's web and network processes). */
 function programProcesses(program) {
-  const parents = new Map();
-  const names = new Map();
-  let root = null;
-  for (const pid of readdirSync("/proc").filter((entry) => /^\d+$/.test(entry))) {
-    const status = readProc(pid, "status");
-    if (!status) continue;
-    parents.set(pid, status.match(/^PPid:\s+(\d+)/m)?.[1]);
-    names.set(pid, status.match(/^Name:\s+(.*)$/m)?.[1]);
-    try {
-      if (readlinkSync(`/proc/${pid}/exe`) === program) root = pid;
-    } catch {
-      // not ours to read
-    }
-  }
+  const [root] = processesOf(program);
   if (!root) return [];
-  const found = [root];
-  for (let grew = true; grew; ) {
-    grew = false;
-    for (const [pid, parent] of parents) {
-      if (!found.includes(pid) && found.includes(parent)) {
-        found.push(pid);
-        grew = true;
-      }
-    }
-  }
-  return found.map((pid) => {
+  return [root, ...descendants(/(?:)/, root)].map((pid) => {
     const rollup = readProc(pid, "smaps_rollup");
-    return { pid, name: names.get(pid), rssKiB: kib(rollup, "Rss"), pssKiB: kib(rollup, "Pss") };
+    return { pid, name: readProc(pid, "status").match(/^Name:\s+(.*)$/m)?.[1], rssKiB: kib(rollup, "Rss"), pssKiB: kib(rollup, "Pss") };
   });
 }
 

@@ -1,5 +1,5 @@
-// Peak resident memory of the web-content processes below this benchmark (Chromium's
-// renderers, WebKit's web process), sampled while the measured work runs.
+// Resident memory of the processes below a benchmark or a program (Chromium's renderers,
+// WebKit's web process): sampled peaks while the measured work runs, and the process tree.
 import { readdirSync, readFileSync } from "node:fs";
 
 function children() {
@@ -44,11 +44,11 @@ export function samplePeak(pattern, everyMs = 250) {
   };
 }
 
-/** Process ids of this process's descendants whose command line matches. */
-export function descendants(pattern) {
+/** Process ids of the descendants of `root` (this process by default) whose command line matches. */
+export function descendants(pattern, root = process.pid) {
   const byParent = children();
   const found = [];
-  const stack = [...(byParent.get(process.pid) ?? [])];
+  const stack = [...(byParent.get(root) ?? [])];
   while (stack.length > 0) {
     const pid = stack.pop();
     stack.push(...(byParent.get(pid) ?? []));
