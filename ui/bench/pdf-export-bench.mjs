@@ -85,7 +85,11 @@ try {
       const total = performance.now() - started;
       await new Promise((r) => setTimeout(r, 100));
       const at = (p) => progress.find(([value]) => value >= p)?.[1];
-      return { total, longest, long, fileName, picturesDone: at(90), documentStart: at(92), steps: progress.length };
+      const measures = performance
+        .getEntriesByType("measure")
+        .filter((m) => m.name.startsWith("pdf-"))
+        .map((m) => [m.name, Math.round(m.duration)]);
+      return { total, longest, long, fileName, picturesDone: at(90), documentStart: at(92), steps: progress.length, measures };
     },
     { products, company },
   );
@@ -101,6 +105,7 @@ try {
       `${figures.steps} progress reports, renderer peak ${Math.round(peak / 1048576)} MiB, ` +
       `${(statSync(file).size / 1048576).toFixed(2)} MiB, ${pages} pages`,
   );
+  console.log(`steps: ${figures.measures.map(([name, ms]) => `${name} ${ms} ms`).join(", ")}`);
   for (const task of figures.long) console.log(`  main-thread task ${task}`);
   const prefix = file.replace(/\.pdf$/, "");
   execFileSync("pdftoppm", ["-png", "-r", "90", "-f", "1", "-l", "2", file, prefix]);

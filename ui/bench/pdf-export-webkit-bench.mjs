@@ -3,9 +3,13 @@
 // the dialog opens (pictures, document and writer) and until the file is written, the longest
 // stall of the page's thread (WebKit has no long-task timeline: a 10 ms timer's late turns
 // stand in for it, and count waiting for a core of a loaded machine too; so the web process's
-// main thread is also watched from outside, see watchMainThread), the web process's peak memory, the PDF's size and pages. Nothing passes or
-// fails on time. Also lists the workers the export started and what they answered, which
-// shows whether this engine shrank the pictures and wrote the PDF off the page's thread. After a build, inside a desktop session:
+// main thread is also watched from outside, see watchMainThread), the web process's peak
+// memory, the PDF's size and pages. Nothing passes or fails on time. Also prints the export's
+// own steps (its User Timing measures, the writer's worker included), each thread's time on a
+// core until the dialog (which shows where a two-core machine's time went: workers, the page,
+// painting, the host), and the workers the export started and what they answered, which shows
+// whether this engine shrank the pictures and wrote the PDF off the page's thread. After a
+// build, inside a desktop session:
 //
 //   scripts/with-desktop-session node ui/bench/pdf-export-webkit-bench.mjs [--products 500]
 import { execFileSync } from "node:child_process";
@@ -26,7 +30,7 @@ import {
   waitForCatalog,
   writeSidecar,
 } from "../tests/e2e/lib/harness.mjs";
-import { descendants, samplePeak, watchMainThread } from "./process-memory.mjs";
+import { descendants, samplePeak, watchCoreTime, watchMainThread } from "./process-memory.mjs";
 
 const option = (name, fallback) => {
   const at = process.argv.indexOf(`--${name}`);
@@ -81,9 +85,11 @@ try {
     return { cores: navigator.hardwareConcurrency, offscreenCanvas: typeof OffscreenCanvas };`).then((engine) => console.log("page:", JSON.stringify(engine)));
   const memory = samplePeak(/WebKitWebProcess/);
   const mainThread = watchMainThread(descendants(/WebKitWebProcess/)[0]);
+  const cores = watchCoreTime(/ZelvoDesktop|WebKit/);
   const clicked = performance.now();
   await waitFor(findSaveDialog, "the save dialog", 30 * 60 * 1000, 200);
   const toDialog = performance.now() - clicked;
+  const coreTime = cores.stop();
   const target = join(outDir, `webkit-${products}.pdf`);
   rmSync(target, { force: true }); // else the dialog asks whether to replace it
   await answerSaveDialog(target, { timeoutMs: 10 * 60 * 1000 });
@@ -103,6 +109,11 @@ try {
       `${figures.progress.length} percentages shown, web process peak ${Math.round(peak / 1048576)} MiB, ` +
       `${(statSync(target).size / 1048576).toFixed(2)} MiB, ${pages} pages`,
   );
+  const steps = await driver.executeScript(
+    "return performance.getEntriesByType('measure').filter((m) => m.name.startsWith('pdf-')).map((m) => [m.name, Math.round(m.duration)])",
+  );
+  console.log(`steps: ${steps.map(([name, ms]) => `${name} ${ms} ms`).join(", ")}`);
+  console.log(`time on a core until the dialog: ${coreTime.slice(0, 12).map(([name, ms]) => `${name} ${ms} ms`).join(", ")}`);
   for (const stall of figures.stalls) console.log(`  stall ${stall}`);
   for (const worker of figures.workers)
     console.log(`  worker ${worker.script}: ${worker.replies} replies, ${worker.unsupported} "cannot draw", ${worker.errors} errors`);

@@ -100,3 +100,51 @@ export function watchMainThread(pid, everyMs = 20) {
     },
   };
 }
+
+function threadCoreTimes(pattern) {
+  const times = new Map(); // tid -> { name, ms }
+  for (const pid of descendants(pattern)) {
+    let processName;
+    let tasks;
+    try {
+      processName = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+      tasks = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    for (const tid of tasks) {
+      try {
+        const name = `${processName}/${readFileSync(`/proc/${pid}/task/${tid}/comm`, "utf8").trim()}`;
+        const ms = Number(readFileSync(`/proc/${pid}/task/${tid}/schedstat`, "utf8").split(" ")[0]) / 1e6;
+        times.set(tid, { name, ms });
+      } catch {
+        // Ended meanwhile.
+      }
+    }
+  }
+  return times;
+}
+
+/**
+ * Time on a core of the threads of this process's descendants whose command line matches,
+ * from now until stop(), by "process name/thread name" (threads of one name summed; a thread
+ * that ends counts up to its last sample). Shows where the machine's cores went while a
+ * measured piece of work ran: the page's thread, workers, the network or the host's process.
+ */
+export function watchCoreTime(pattern, everyMs = 200) {
+  const start = threadCoreTimes(pattern);
+  const last = new Map(start);
+  const sample = () => {
+    for (const [tid, entry] of threadCoreTimes(pattern)) last.set(tid, entry);
+  };
+  const timer = setInterval(sample, everyMs);
+  return {
+    stop() {
+      clearInterval(timer);
+      sample();
+      const byName = new Map();
+      for (const [tid, { name, ms }] of last) byName.set(name, (byName.get(name) ?? 0) + ms - (start.get(tid)?.ms ?? 0));
+      return [...byName].map(([name, ms]) => [name, Math.round(ms)]).filter(([, ms]) => ms > 0).sort((a, b) => b[1] - a[1]);
+    },
+  };
+}
