@@ -28,7 +28,7 @@ export function ExportPdfButton({ running, percent, count, onClick }: ExportPdfB
       data-pdf-export={running ? "running" : "idle"}
       className="flex h-6 items-center gap-1 whitespace-nowrap rounded-md border border-border-subtle bg-surface px-2 text-xs text-content hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50"
     >
-      {running ? <Loader2 size={13} className="animate-spin" /> : <FileDown size={13} />}
+      {running ? <Loader2 size={13} className="animate-spin-stepped" /> : <FileDown size={13} />}
       <span>{running ? `${t("pdf.preparing")} ${formatNumber(percent)}%` : t("pdf.export")}</span>
     </button>
   );
