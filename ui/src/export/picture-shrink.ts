@@ -27,7 +27,9 @@ export async function shrinkOffscreen(bytes: Uint8Array, mediaType: string): Pro
     if (!bitmap.width || !bitmap.height) return null;
     const size = pictureSize(bitmap.width, bitmap.height);
     const canvas = new OffscreenCanvas(size.width, size.height);
-    const context = canvas.getContext("2d");
+    // A canvas in memory: WebKit's accelerated one, read back for every picture, costs more
+    // than it saves without a graphics card.
+    const context = canvas.getContext("2d", { willReadFrequently: true });
     if (!context) return null;
     context.drawImage(bitmap, 0, 0, size.width, size.height);
     const jpeg = await canvas.convertToBlob({ type: "image/jpeg", quality: JPEG_QUALITY });
