@@ -7,7 +7,7 @@ import type { TDocumentDefinitions } from "pdfmake/interfaces";
 import type { CompanyRecord } from "../records/company";
 import type { ProductRecord } from "../records/product";
 import { catalogDocument, productBlock, productLink } from "./pdf-document";
-import { drainInOnePass } from "./pdf-writer";
+import { drainInOnePass, writePdf } from "./pdf-writer";
 import {
   exportCatalogPdf,
   forEachWithWorkers,
@@ -15,6 +15,7 @@ import {
   pdfmakeWriter,
   PictureShrinker,
   pictureSize,
+  startPdfWriter,
   type PdfWriter,
 } from "./pdf-export";
 
@@ -209,6 +210,128 @@ describe("picture shrinker", () => {
     expect(workers.terminated).toEqual(ended);
     shrinker.close();
     expect(await shrinker.shrink(new Uint8Array([1, 2, 3]), "image/png")).toBeNull();
+  });
+});
+
+describe("the writer's worker", () => {
+  type Behaviour = "writes" | "fails to load" | "answers an error" | "crashes while writing";
+  // A writer worker that starts (or not) and answers the write as told.
+  function fakeWriterWorkers(behaviour: Behaviour) {
+    const made: FakeWriterWorker[] = [];
+    class FakeWriterWorker {
+      onmessage: ((event: { data: unknown }) => void) | null = null;
+      onerror: ((event: { message: string }) => void) | null = null;
+      readonly messages: { kind: string; blocks?: unknown[] }[] = [];
+      readonly transferred: unknown[] = [];
+      terminated = false;
+      constructor() {
+        made.push(this);
+        setTimeout(() => {
+          if (behaviour === "fails to load") this.onerror?.({ message: "cannot load" });
+          else this.onmessage?.({ data: { ready: true } });
+        });
+      }
+      postMessage(message: { kind: string; blocks?: unknown[] }, transfer: unknown[] = []) {
+        this.messages.push(message);
+        this.transferred.push(...transfer);
+        if (message.kind !== "write") return;
+        const now = performance.timeOrigin + performance.now();
+        const phases = [{ name: "layout", start: now - 5, end: now }];
+        setTimeout(() => {
+          if (behaviour === "crashes while writing") this.onerror?.({ message: "" });
+          else if (behaviour === "answers an error") this.onmessage?.({ data: { ok: false, error: "no room", phases } });
+          else this.onmessage?.({ data: { ok: true, result: "JVBERi0x", phases } });
+        });
+      }
+      terminate() {
+        this.terminated = true;
+      }
+    }
+    vi.stubGlobal("Worker", FakeWriterWorker);
+    return made;
+  }
+
+  afterEach(() => vi.unstubAllGlobals());
+
+  const blocks = Array.from({ length: 450 }, (_, i) => ({ text: `product ${i}` }));
+  const document = catalogDocument(blocks, null, { picture0: jpeg.slice() });
+
+  it.each([
+    ["writes", (base64: string) => expect(base64).toBe("JVBERi0x")],
+    // Never started: the page writes the PDF itself.
+    ["fails to load", (base64: string) => expect(Buffer.from(base64, "base64").toString("latin1")).toMatch(/^%PDF-/)],
+  ] as const)("a worker that %s", async (behaviour, check) => {
+    performance.clearMeasures();
+    const workers = fakeWriterWorkers(behaviour);
+    const writer = startPdfWriter();
+    // Started before anything is written, so pdfmake loads meanwhile.
+    expect(workers).toHaveLength(1);
+    check(await writer.base64(document));
+    writer.close();
+    expect(workers[0].terminated).toBe(true);
+    if (behaviour !== "writes") return;
+    // The content in slices, then the rest with the picture's bytes handed over.
+    expect(workers[0].messages.map((m) => [m.kind, m.blocks?.length ?? 0])).toEqual([
+      ["content", 200],
+      ["content", 200],
+      ["content", 50],
+      ["write", 0],
+    ]);
+    expect(workers[0].transferred).toHaveLength(1);
+    expect(performance.getEntriesByName("pdf-writer:layout", "measure")).toHaveLength(1);
+  }, 30000);
+
+  it.each([
+    ["answers an error", "no room"],
+    ["crashes while writing", "Falha no gerador de PDF"],
+  ] as const)("a worker that %s fails the write: %s", async (behaviour, message) => {
+    fakeWriterWorkers(behaviour);
+    const writer = startPdfWriter();
+    await expect(writer.base64(catalogDocument([{ text: "x" }], null))).rejects.toThrow(message);
+    writer.close();
+  });
+
+  it("is started when the export starts and ended when it ends, failed or not", async () => {
+    for (const fails of [false, true]) {
+      const workers = fakeWriterWorkers("writes");
+      const started: number[] = [];
+      invoke.mockImplementation(async () => {
+        if (fails) throw "disco cheio";
+        return true;
+      });
+      const exported = exportCatalogPdf(products, company, texts, {
+        picture: async () => {
+          started.push(workers.length);
+          return null;
+        },
+        background: async () => null,
+      });
+      if (fails) await expect(exported).rejects.toBe("disco cheio");
+      else await exported;
+      expect(started).toEqual([1, 1, 1]);
+      expect(workers.map((worker) => worker.terminated)).toEqual([true]);
+      invoke.mockReset();
+      vi.unstubAllGlobals();
+    }
+  });
+});
+
+describe("the writer's Base64", () => {
+  // The engine's own Uint8Array.prototype.toBase64 where there is one (WebKit), pdfmake's else.
+  it.each([["the engine's"], ["pdfmake's"]])("%s encodes the whole PDF", async (encoder) => {
+    const proto = Uint8Array.prototype as { toBase64?: () => string };
+    const own = vi.fn(function (this: Uint8Array) {
+      return Buffer.from(this.buffer, this.byteOffset, this.byteLength).toString("base64");
+    });
+    if (encoder === "the engine's") proto.toBase64 = own;
+    try {
+      const base64 = await writePdf(catalogDocument([{ text: "Filtro de óleo" }], null), "base64");
+      const pdf = Buffer.from(base64, "base64").toString("latin1");
+      expect(pdf).toMatch(/^%PDF-[\s\S]*%%EOF\s*$/);
+      expect(own).toHaveBeenCalledTimes(encoder === "the engine's" ? 1 : 0);
+    } finally {
+      delete proto.toBase64;
+    }
   });
 });
 

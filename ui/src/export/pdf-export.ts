@@ -19,7 +19,7 @@ import {
 } from "./pdf-document";
 import { JPEG_QUALITY, pictureSize } from "./picture-shrink";
 import type { ShrinkReply, ShrinkRequest } from "./picture-shrink.worker";
-import { writePdf, type PdfOutput } from "./pdf-writer";
+import { measureWriterPhases, writePdf, type PdfOutput, type WriterPhase } from "./pdf-writer";
 import type { WriterReply, WriterRequest } from "./pdf-writer.worker";
 
 export { JPEG_QUALITY, PICTURE_MAX_PIXELS, pictureSize } from "./picture-shrink";
@@ -265,66 +265,122 @@ function pictureBuffers(document: TDocumentDefinitions): ArrayBuffer[] {
 /** Content per message to the writer: each copy stays a short task of the page. */
 const BLOCKS_PER_MESSAGE = 200;
 
-/** Runs the writer in a worker; null when no worker can be started here. */
-function writeInWorker(document: TDocumentDefinitions, output: PdfOutput): Promise<string | Blob> | null {
-  let worker: Worker;
-  try {
-    worker = new Worker(new URL("./pdf-writer.worker.ts", import.meta.url), { type: "module" });
-  } catch {
-    return null;
+/**
+ * The writer's worker, started ahead of the write: it loads pdfmake and the fonts (seconds in
+ * WebKit) while the pictures are fetched. A worker that cannot start or load leaves the write
+ * to the page.
+ */
+class WriterWorker {
+  private readonly worker: Worker;
+  /** True once the worker's script runs; false when it failed before. */
+  private readonly started: Promise<boolean>;
+  private onReply: ((reply: WriterReply) => void) | null = null;
+  private onFailure: ((error: Error) => void) | null = null;
+
+  constructor() {
+    this.worker = new Worker(new URL("./pdf-writer.worker.ts", import.meta.url), { type: "module" });
+    this.started = new Promise<boolean>((resolve) => {
+      this.worker.onmessage = (event: MessageEvent<WriterReply>) => {
+        if ("ready" in event.data) resolve(true);
+        else this.onReply?.(event.data);
+      };
+      this.worker.onerror = (event) => {
+        resolve(false);
+        this.onFailure?.(new Error(event.message || "Falha no gerador de PDF"));
+      };
+    });
   }
-  return new Promise<string | Blob>((resolve, reject) => {
-    let started = false;
-    const send = async () => {
-      const content = Array.isArray(document.content) ? (document.content as Content[]) : [document.content];
-      for (let at = 0; at < content.length; at += BLOCKS_PER_MESSAGE) {
-        worker.postMessage({ kind: "content", blocks: content.slice(at, at + BLOCKS_PER_MESSAGE) } satisfies WriterRequest);
-        await yieldToPage();
-      }
-      const rest = { ...document, content: [] };
-      worker.postMessage({ kind: "write", document: rest, output } satisfies WriterRequest, pictureBuffers(document));
-    };
-    worker.onmessage = (event: MessageEvent<WriterReply>) => {
-      const reply = event.data;
-      if ("ready" in reply) {
-        // Only a running worker gets the pictures: handed over, they are gone from the page.
-        started = true;
-        send().catch((error: unknown) => {
-          worker.terminate();
-          reject(error);
-        });
-        return;
-      }
-      worker.terminate();
-      if (reply.ok) resolve(reply.result);
-      else reject(new Error(reply.error));
-    };
-    worker.onerror = (event) => {
-      worker.terminate();
-      reject(started ? new Error(event.message || "Falha no gerador de PDF") : new WorkerUnavailable(event.message));
-    };
-  });
+
+  /** The PDF; null when the worker never started (nothing was handed to it). */
+  async write(document: TDocumentDefinitions, output: PdfOutput): Promise<string | Blob | null> {
+    // Only a running worker gets the pictures: handed over, they are gone from the page.
+    if (!(await this.started)) return null;
+    return new Promise<string | Blob>((resolve, reject) => {
+      this.onReply = (reply) => {
+        if ("phases" in reply) measureWriterPhases(reply.phases);
+        if ("ok" in reply && reply.ok) resolve(reply.result);
+        else reject(new Error("error" in reply ? reply.error : "Falha no gerador de PDF"));
+      };
+      this.onFailure = reject;
+      const send = async () => {
+        const content = Array.isArray(document.content) ? (document.content as Content[]) : [document.content];
+        for (let at = 0; at < content.length; at += BLOCKS_PER_MESSAGE) {
+          this.worker.postMessage({ kind: "content", blocks: content.slice(at, at + BLOCKS_PER_MESSAGE) } satisfies WriterRequest);
+          await yieldToPage();
+        }
+        const rest = { ...document, content: [] };
+        this.worker.postMessage({ kind: "write", document: rest, output } satisfies WriterRequest, pictureBuffers(document));
+      };
+      send().catch(reject);
+    });
+  }
+
+  close(): void {
+    this.worker.terminate();
+  }
 }
 
-class WorkerUnavailable extends Error {}
-
-/** The writer in a worker, or in the page where a worker cannot load it. */
-async function write(document: TDocumentDefinitions, output: PdfOutput): Promise<string | Blob> {
-  const inWorker = typeof Worker === "undefined" ? null : writeInWorker(document, output);
-  if (inWorker) {
+/**
+ * The pdfmake writer of one export, its worker started at once; close() ends the worker. Writes
+ * in the page where no worker can run it.
+ */
+export function startPdfWriter(): PdfWriter & { close(): void } {
+  let worker: WriterWorker | null = null;
+  if (typeof Worker !== "undefined") {
     try {
-      return await inWorker;
-    } catch (error) {
-      if (!(error instanceof WorkerUnavailable)) throw error;
+      worker = new WriterWorker();
+    } catch {
+      worker = null;
     }
   }
-  return output === "base64" ? writePdf(document, "base64") : writePdf(document, "blob");
+  const write = async (document: TDocumentDefinitions, output: PdfOutput): Promise<string | Blob> => {
+    const written = worker ? await worker.write(document, output) : null;
+    if (written !== null) return written;
+    const phases: WriterPhase[] = [];
+    try {
+      return output === "base64" ? await writePdf(document, "base64", phases) : await writePdf(document, "blob", phases);
+    } finally {
+      measureWriterPhases(phases);
+    }
+  };
+  return {
+    base64: async (document) => (await write(document, "base64")) as string,
+    blob: async (document) => (await write(document, "blob")) as Blob,
+    close: () => worker?.close(),
+  };
 }
 
+async function writeOnce<T>(use: (writer: PdfWriter) => Promise<T>): Promise<T> {
+  const writer = startPdfWriter();
+  try {
+    return await use(writer);
+  } finally {
+    writer.close();
+  }
+}
+
+/** A writer that starts its worker when asked to write. */
 export const pdfmakeWriter: PdfWriter = {
-  base64: async (document) => (await write(document, "base64")) as string,
-  blob: async (document) => (await write(document, "blob")) as Blob,
+  base64: (document) => writeOnce((writer) => writer.base64(document)),
+  blob: (document) => writeOnce((writer) => writer.blob(document)),
 };
+
+/**
+ * Marks the end of each step of an export as a User Timing measure ("pdf-export:pictures" and
+ * so on, from the previous step's end), for the benchmarks.
+ */
+function exportSteps(): (name: string) => void {
+  let start = performance.now();
+  return (name) => {
+    const end = performance.now();
+    try {
+      performance.measure(`pdf-export:${name}`, { start, end });
+    } catch {
+      // Timing is only ever informative.
+    }
+    start = end;
+  };
+}
 
 export interface ExportOptions {
   fileName?: string;
@@ -359,7 +415,6 @@ export async function exportCatalogPdf(
   if (products.length === 0) return;
   const {
     fileName = DEFAULT_PDF_FILE_NAME,
-    writer = pdfmakeWriter,
     background: loadBackground = backgroundDataUrl,
     webBase = buildSettings.webBase,
     desktop = isDesktop(),
@@ -367,56 +422,71 @@ export async function exportCatalogPdf(
   const report = (percent: number) => options.onProgress?.(wholePercent(percent));
 
   report(0);
-  const accent = accentColor(company);
-  const layout = readText(company.layout_pdf);
-  const background = layout !== "" ? await loadBackground(layout) : null;
-  report(5);
-  await yieldToPage();
-
-  const pipeline = options.picture ? null : exportPictures();
-  const picture = options.picture ?? pipeline!.picture;
-  const pictures: (Uint8Array | null)[] = new Array(products.length).fill(null);
-  let done = 0;
+  const step = exportSteps();
+  // Ours starts now, so that pdfmake loads in its worker while the pictures are fetched.
+  const ownWriter = options.writer ? null : startPdfWriter();
+  const writer = options.writer ?? ownWriter!;
   try {
-    await forEachWithWorkers(products, IMAGE_WORKERS, async (product, index) => {
-      pictures[index] = await picture(product);
-      done++;
-      report(5 + (85 * done) / products.length);
-    });
-  } finally {
-    pipeline?.close();
-  }
+    const accent = accentColor(company);
+    const layout = readText(company.layout_pdf);
+    const background = layout !== "" ? await loadBackground(layout) : null;
+    step("background");
+    report(5);
+    await yieldToPage();
 
-  report(92);
-  await yieldToPage();
-  // The same bytes (one picture shared by several products) get one name, so one image.
-  const images: PdfImages = {};
-  const names = new Map<Uint8Array, string>();
-  const pictureName = (bytes: Uint8Array | null): string | null => {
-    if (!bytes) return null;
-    let name = names.get(bytes);
-    if (!name) {
-      name = `picture${names.size}`;
-      names.set(bytes, name);
-      images[name] = bytes;
+    const pipeline = options.picture ? null : exportPictures();
+    const picture = options.picture ?? pipeline!.picture;
+    const pictures: (Uint8Array | null)[] = new Array(products.length).fill(null);
+    let done = 0;
+    try {
+      await forEachWithWorkers(products, IMAGE_WORKERS, async (product, index) => {
+        pictures[index] = await picture(product);
+        done++;
+        report(5 + (85 * done) / products.length);
+      });
+    } finally {
+      pipeline?.close();
     }
-    return name;
-  };
-  const blocks: Content[] = [];
-  const slice = pageSlices();
-  for (let index = 0; index < products.length; index++) {
-    const product = products[index];
-    const link = productLink(product, company, webBase);
-    blocks.push(productBlock({ product, picture: pictureName(pictures[index]), link, accent, texts }));
-    await slice();
-  }
-  const document = catalogDocument(blocks, background, images);
 
-  if (desktop) {
-    const base64 = await writer.base64(document);
-    await invoke<boolean>("save_pdf", { fileName, base64 });
-  } else {
-    downloadBlob(await writer.blob(document), fileName);
+    report(92);
+    step("pictures");
+    await yieldToPage();
+    // The same bytes (one picture shared by several products) get one name, so one image.
+    const images: PdfImages = {};
+    const names = new Map<Uint8Array, string>();
+    const pictureName = (bytes: Uint8Array | null): string | null => {
+      if (!bytes) return null;
+      let name = names.get(bytes);
+      if (!name) {
+        name = `picture${names.size}`;
+        names.set(bytes, name);
+        images[name] = bytes;
+      }
+      return name;
+    };
+    const blocks: Content[] = [];
+    const slice = pageSlices();
+    for (let index = 0; index < products.length; index++) {
+      const product = products[index];
+      const link = productLink(product, company, webBase);
+      blocks.push(productBlock({ product, picture: pictureName(pictures[index]), link, accent, texts }));
+      await slice();
+    }
+    const document = catalogDocument(blocks, background, images);
+    step("document");
+
+    if (desktop) {
+      const base64 = await writer.base64(document);
+      step("writer");
+      await invoke<boolean>("save_pdf", { fileName, base64 });
+    } else {
+      const blob = await writer.blob(document);
+      step("writer");
+      downloadBlob(blob, fileName);
+    }
+    step("save");
+    report(100);
+  } finally {
+    ownWriter?.close();
   }
-  report(100);
 }

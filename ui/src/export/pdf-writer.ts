@@ -57,10 +57,65 @@ export function drainInOnePass(stream: object): void {
   };
 }
 
-export async function writePdf(document: TDocumentDefinitions, output: "base64"): Promise<string>;
-export async function writePdf(document: TDocumentDefinitions, output: "blob"): Promise<Blob>;
-export async function writePdf(document: TDocumentDefinitions, output: PdfOutput): Promise<string | Blob> {
-  const pdf = (await pdfmake()).createPdf(document);
+/** Starts loading the writer and its fonts, so that a later write need not wait for them. */
+export function preparePdfWriter(): void {
+  pdfmake().catch(() => {
+    // The write that follows reports the failure.
+  });
+}
+
+interface NativeBase64 {
+  toBase64?: () => string;
+}
+
+/**
+ * The engine's own Base64 of the bytes where it has one: pdfmake's encodes in script, over a
+ * second of a catalogue's export in JavaScriptCore.
+ */
+export function nativeBase64(bytes: Uint8Array): string | null {
+  const encode = (bytes as NativeBase64).toBase64;
+  return typeof encode === "function" ? encode.call(bytes) : null;
+}
+
+/** A step of one write on the epoch clock (comparable across the page and its workers). */
+export interface WriterPhase {
+  name: string;
+  start: number;
+  end: number;
+}
+
+const epochNow = () => performance.timeOrigin + performance.now();
+
+/**
+ * Records the writer's steps as User Timing measures of this thread ("pdf-writer:load",
+ * "pdf-writer:layout", "pdf-writer:output"), so benchmarks can split the time.
+ */
+export function measureWriterPhases(phases: readonly WriterPhase[]): void {
+  if (typeof performance?.measure !== "function") return;
+  for (const { name, start, end } of phases) {
+    try {
+      performance.measure(`pdf-writer:${name}`, { start: start - performance.timeOrigin, end: end - performance.timeOrigin });
+    } catch {
+      // Timing is only ever informative.
+    }
+  }
+}
+
+export async function writePdf(document: TDocumentDefinitions, output: "base64", phases?: WriterPhase[]): Promise<string>;
+export async function writePdf(document: TDocumentDefinitions, output: "blob", phases?: WriterPhase[]): Promise<Blob>;
+export async function writePdf(document: TDocumentDefinitions, output: PdfOutput, phases: WriterPhase[] = []): Promise<string | Blob> {
+  let start = epochNow();
+  const step = (name: string) => {
+    const end = epochNow();
+    phases.push({ name, start, end });
+    start = end;
+  };
+  const maker = await pdfmake();
+  step("load");
+  const pdf = maker.createPdf(document);
   drainInOnePass(await pdf.getStream());
-  return output === "base64" ? pdf.getBase64() : pdf.getBlob();
+  step("layout");
+  const written = output === "base64" ? (nativeBase64(await pdf.getBuffer()) ?? (await pdf.getBase64())) : await pdf.getBlob();
+  step("output");
+  return written;
 }

@@ -3,13 +3,16 @@
 // it in one message would hold the page's thread as long), then the rest of the document
 // with the pictures' bytes handed over rather than copied.
 import type { Content, TDocumentDefinitions } from "pdfmake/interfaces";
-import { writePdf, type PdfOutput } from "./pdf-writer";
+import { preparePdfWriter, writePdf, type PdfOutput, type WriterPhase } from "./pdf-writer";
 
 export type WriterRequest =
   | { kind: "content"; blocks: Content[] }
   | { kind: "write"; document: TDocumentDefinitions; output: PdfOutput };
 
-export type WriterReply = { ready: true } | { ok: true; result: string | Blob } | { ok: false; error: string };
+export type WriterReply =
+  | { ready: true }
+  | { ok: true; result: string | Blob; phases: WriterPhase[] }
+  | { ok: false; error: string; phases: WriterPhase[] };
 
 const content: Content[] = [];
 
@@ -21,15 +24,19 @@ self.onmessage = async (event: MessageEvent<WriterRequest>) => {
   }
   const document = { ...request.document, content };
   let reply: WriterReply;
+  const phases: WriterPhase[] = [];
   try {
     reply = {
       ok: true,
-      result: request.output === "base64" ? await writePdf(document, "base64") : await writePdf(document, "blob"),
+      result: request.output === "base64" ? await writePdf(document, "base64", phases) : await writePdf(document, "blob", phases),
+      phases,
     };
   } catch (error) {
-    reply = { ok: false, error: error instanceof Error ? error.message : String(error) };
+    reply = { ok: false, error: error instanceof Error ? error.message : String(error), phases };
   }
   self.postMessage(reply);
 };
 
+// Started with the export: the writer loads while the pictures are fetched.
+preparePdfWriter();
 self.postMessage({ ready: true } satisfies WriterReply);
