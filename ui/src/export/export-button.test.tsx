@@ -5,7 +5,7 @@ import { storeLocale } from "../i18n/i18n";
 import { ToastProvider } from "../components/toast-provider";
 import type { CompanyRecord } from "../records/company";
 import type { ProductRecord } from "../records/product";
-import { ExportPdfButton, PdfExportControl } from "./export-button";
+import { ExportPdfButton, PdfExportControl, PERCENT_FRAME_MS } from "./export-button";
 import type { ExportOptions, PdfWriter } from "./pdf-export";
 
 const invoke = vi.hoisted(() => vi.fn());
@@ -41,6 +41,34 @@ describe("export button", () => {
     expect(button.textContent).toBe(label);
     expect(button.hasAttribute("disabled")).toBe(disabled);
     expect(button.getAttribute("title")).toBe(button.getAttribute("aria-label"));
+  });
+});
+
+describe("the running button's percentage", () => {
+  afterEach(() => vi.useRealTimers());
+
+  it("shows the latest reported percentage once per frame", () => {
+    vi.useFakeTimers();
+    const button = (running: boolean, percent: number) => (
+      <ExportPdfButton running={running} percent={percent} count={3} onClick={() => {}} />
+    );
+    const { rerender } = render(wrap(button(true, 0)));
+    const label = () => screen.getByRole("button").textContent;
+    expect(label()).toBe("Preparando PDF... 0%");
+    // Reports between two frames change nothing on the screen…
+    for (const percent of [5, 6, 7]) rerender(wrap(button(true, percent)));
+    expect(label()).toBe("Preparando PDF... 0%");
+    // …the next frame shows the latest one.
+    act(() => vi.advanceTimersByTime(PERCENT_FRAME_MS));
+    expect(label()).toBe("Preparando PDF... 7%");
+    rerender(wrap(button(true, 92)));
+    act(() => vi.advanceTimersByTime(PERCENT_FRAME_MS));
+    expect(label()).toBe("Preparando PDF... 92%");
+    // Done: the idle label at once; a new run starts from its own first percentage.
+    rerender(wrap(button(false, 100)));
+    expect(label()).toBe("Exportar PDF");
+    rerender(wrap(button(true, 0)));
+    expect(label()).toBe("Preparando PDF... 0%");
   });
 });
 

@@ -1,5 +1,5 @@
 import { FileDown, Loader2 } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useI18n } from "../i18n/i18n-provider";
 import type { CompanyRecord } from "../records/company";
 import type { ProductRecord } from "../records/product";
@@ -14,9 +14,31 @@ export interface ExportPdfButtonProps {
   onClick: () => void;
 }
 
+/**
+ * How often the running button shows a new percentage at most. WebKit paints and composites the
+ * window again for every changed label, over a hundred milliseconds of a core without a
+ * graphics card, while an export reports about ninety percentages in a few seconds.
+ */
+export const PERCENT_FRAME_MS = 500;
+
+/** The percentage to show: the latest reported one, renewed once per frame while running. */
+function useShownPercent(running: boolean, percent: number): number {
+  const latest = useRef(percent);
+  latest.current = percent;
+  const [shown, setShown] = useState(percent);
+  useEffect(() => {
+    if (!running) return;
+    setShown(latest.current);
+    const timer = setInterval(() => setShown(latest.current), PERCENT_FRAME_MS);
+    return () => clearInterval(timer);
+  }, [running]);
+  return shown;
+}
+
 /** The tool bar's export button: idle label, or the spinner and the percentage while it runs. */
 export function ExportPdfButton({ running, percent, count, onClick }: ExportPdfButtonProps) {
   const { t, formatNumber } = useI18n();
+  const shown = useShownPercent(running, percent);
   return (
     <button
       type="button"
@@ -29,7 +51,7 @@ export function ExportPdfButton({ running, percent, count, onClick }: ExportPdfB
       className="flex h-6 items-center gap-1 whitespace-nowrap rounded-md border border-border-subtle bg-surface px-2 text-xs text-content hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50"
     >
       {running ? <Loader2 size={13} className="animate-spin-stepped" /> : <FileDown size={13} />}
-      <span>{running ? `${t("pdf.preparing")} ${formatNumber(percent)}%` : t("pdf.export")}</span>
+      <span>{running ? `${t("pdf.preparing")} ${formatNumber(shown)}%` : t("pdf.export")}</span>
     </button>
   );
 }
