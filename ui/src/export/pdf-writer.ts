@@ -91,7 +91,7 @@ const epochNow = () => performance.timeOrigin + performance.now();
  * "pdf-writer:layout", "pdf-writer:output"), so benchmarks can split the time.
  */
 export function measureWriterPhases(phases: readonly WriterPhase[]): void {
-  if (typeof performance?.measure !== "function") return;
+  if (typeof performance === "undefined" || typeof performance.measure !== "function") return;
   for (const { name, start, end } of phases) {
     try {
       performance.measure(`pdf-writer:${name}`, { start: start - performance.timeOrigin, end: end - performance.timeOrigin });
