@@ -1,7 +1,9 @@
 // The catalogue measurements that run inside the program's own window, through the page's
 // real bridge (`invoke`) and search engine. Bundled by catalog-bench.mjs and evaluated in
 // the window; each function returns plain figures.
-import { invoke } from "../src/host/invoke";
+import { snapshotTextPieces } from "../src/data/catalog-snapshot";
+import { gzipTextPieces } from "../src/data/text-gzip";
+import { GzipText, invoke } from "../src/host/invoke";
 import { prepareSearchIndexes } from "../src/search/engine";
 import { mainImageAddress, type ProductRecord } from "../src/records/product";
 import { latin1Json, type CatalogSnapshot } from "../src/records/snapshot";
@@ -27,15 +29,28 @@ export interface SaveRun {
   totalMs: number;
 }
 
-/** The held snapshot to the store, as the snapshot store saves it: one JSON text, one call. */
-export async function timeSave(key: string, rounds: number, latin1 = false): Promise<SaveRun[]> {
+/**
+ * The held snapshot to the store, one call: as stringified, escaped to Latin-1, or (with the
+ * worker's source) as the snapshot store saves it now, escaped and compressed in a worker while
+ * it is written, then sent as gzip bytes.
+ */
+export async function timeSave(key: string, rounds: number, latin1 = false, gzipWorkerSource?: string): Promise<SaveRun[]> {
   const snapshot = held.snapshot;
   if (!snapshot) throw new Error("no snapshot held");
+  const startWorker = gzipWorkerSource
+    ? () => new Worker(URL.createObjectURL(new Blob([gzipWorkerSource], { type: "text/javascript" })))
+    : null;
   const runs: SaveRun[] = [];
   for (let i = 0; i < rounds; i++) {
     const t0 = now();
-    // The escaped form is the one the snapshot store saves.
-    const payload = latin1 ? latin1Json(snapshot) : JSON.stringify(snapshot);
+    let payload: string | GzipText;
+    if (startWorker) {
+      const gzip = await gzipTextPieces(snapshotTextPieces(snapshot), startWorker);
+      if (!gzip) throw new Error("the text could not be compressed in a worker");
+      payload = new GzipText(gzip);
+    } else {
+      payload = latin1 ? latin1Json(snapshot) : JSON.stringify(snapshot);
+    }
     const t1 = now();
     await invoke("save_app_cache", { key, payload });
     const t2 = now();

@@ -139,6 +139,12 @@ async function bundle() {
   return file.text();
 }
 
+/** The snapshot store's compression worker, as one script a blob address can start. */
+async function gzipWorkerSource() {
+  const file = await bundleEntry({ entry: join(here, "../src/data/text-gzip.worker.ts"), name: "ZelvoTextGzip", outDir, fileName: "text-gzip.worker.iife.js" });
+  return file.text();
+}
+
 async function openWindow(world, code) {
   const app = await launchProgram(world);
   await waitForApp(app.driver);
@@ -219,6 +225,12 @@ async function timings(call) {
   // The same snapshot with characters above U+00FF written as \uXXXX (8-bit strings).
   const escapedSaves = await call("timeSave", `${storeKey}_latin1`, rounds, true);
   console.log(`snapshot save page → disk, text escaped to Latin-1: ${fmt(escapedSaves.map((r) => r.totalMs))} (stringify + escape ${fmt(escapedSaves.map((r) => r.stringifyMs))})`);
+  // What the snapshot store saves now: escaped and compressed in a worker while it is written.
+  const packedSaves = await call("timeSave", `${storeKey}_gzip`, rounds, true, gzipWorker);
+  console.log(
+    `snapshot save page → disk, compressed while written (the store's way): ${fmt(packedSaves.map((r) => r.totalMs))} ` +
+      `(pieces + worker ${fmt(packedSaves.map((r) => r.stringifyMs))}; save_app_cache ${fmt(packedSaves.map((r) => r.invokeMs))})`,
+  );
   await call("dropHeld");
   await call("timeLoad", storeKey, 1); // warm-up
   const loads = await call("timeLoad", storeKey, rounds);
@@ -226,9 +238,12 @@ async function timings(call) {
   console.log(`stored snapshot → parsed products: ${fmt(loads.map((r) => r.parsedMs))} (${loads[0].products} products)`);
   const escapedLoads = await call("timeLoad", `${storeKey}_latin1`, rounds);
   console.log(`stored snapshot escaped to Latin-1 → text: ${fmt(escapedLoads.map((r) => r.textMs))}; → parsed products: ${fmt(escapedLoads.map((r) => r.parsedMs))}`);
+  const packedLoads = await call("timeLoad", `${storeKey}_gzip`, rounds);
+  console.log(`stored snapshot sent compressed → text: ${fmt(packedLoads.map((r) => r.textMs))}; → parsed products: ${fmt(packedLoads.map((r) => r.parsedMs))}`);
 }
 
 const code = await bundle();
+const gzipWorker = await gzipWorkerSource();
 const file = snapshotFile();
 const { server, url } = await startDataServer(file);
 const stand = await startCatalogServer();

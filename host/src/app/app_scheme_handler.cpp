@@ -39,6 +39,15 @@ Result<Json> arguments_with_text_member(std::string const& command, std::string_
         return invalid("malformed text member header");
     std::string member(spec.substr(0, separator));
     auto digits = spec.substr(separator + 1);
+    // "member;N;gzip": the text comes as one gzip member, handed on as bytes for the command
+    // to inflate and check.
+    bool gzip = false;
+    if (auto encoding = digits.find(';'); encoding != std::string_view::npos) {
+        if (digits.substr(encoding + 1) != kGzipTextEncoding)
+            return invalid("malformed text member header");
+        gzip = true;
+        digits = digits.substr(0, encoding);
+    }
     std::size_t json_size = 0;
     auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), json_size);
     if (failure != std::errc {} || end != digits.data() + digits.size() || json_size > body.size())
@@ -46,6 +55,10 @@ Result<Json> arguments_with_text_member(std::string const& command, std::string_
     Json object = Json::parse(std::string_view(body).substr(0, json_size), nullptr, false);
     if (object.is_discarded() || !object.is_object())
         return invalid("expected a JSON object");
+    if (gzip) {
+        object[member] = Json::binary(Json::binary_t::container_type(body.begin() + static_cast<std::ptrdiff_t>(json_size), body.end()));
+        return object;
+    }
     body.erase(0, json_size);
     if (auto error = utf8_error(body))
         return invalid(*error);

@@ -16,9 +16,11 @@ inline constexpr char const* kAppOrigin = "app://localhost";
 inline constexpr char const* kIpcPathPrefix = "/__ipc/";
 inline constexpr char const* kIpcTokenHeader = "X-Zelvo-Ipc";
 inline constexpr char const* kResultKindHeader = "X-Zelvo-Result";
-// "<member>;<n>": the body is n bytes of JSON arguments followed by the UTF-8 text of that
-// member, so a large text (a catalogue snapshot) is neither escaped by the page nor parsed here.
+// "<member>;<n>[;gzip]": the body is n bytes of JSON arguments followed by the UTF-8 text of
+// that member, so a large text (a catalogue snapshot) is neither escaped by the page nor parsed
+// here; with "gzip", that text as one gzip member (a seventh of the bytes to cross).
 inline constexpr char const* kTextMemberHeader = "X-Zelvo-Text-Member";
+inline constexpr char const* kGzipTextEncoding = "gzip";
 
 // 32 random bytes as hex, from the OS random source.
 std::string make_launch_token();

@@ -87,6 +87,16 @@ Result<std::string_view> Args::text_view(std::string_view member) const
     return std::string_view(value->get_ref<std::string const&>());
 }
 
+Result<PackedText> Args::packed_text(std::string_view member) const
+{
+    auto const* value = find(member);
+    if (value && value->is_binary()) {
+        auto const& bytes = value->get_binary();
+        return PackedText { std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()), true };
+    }
+    return PackedText { TRY(text_view(member)), false };
+}
+
 Result<std::optional<std::string>> Args::optional_text(std::string_view member) const
 {
     auto const* value = find(member);

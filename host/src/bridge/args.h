@@ -19,6 +19,13 @@ namespace zelvo::bridge {
 
 using TextMap = std::vector<std::pair<std::string, std::string>>;
 
+// A text argument as it arrived: the text itself, or one gzip member the page compressed it
+// into (still unchecked: whoever takes it inflates it and checks it is UTF-8 text).
+struct PackedText {
+    std::string_view bytes;
+    bool gzip = false;
+};
+
 class Args {
 public:
     // `stop` is set when the command's lane shuts down; long transfers watch it.
@@ -31,6 +38,8 @@ public:
     Result<std::string> text(std::string_view member) const;
     // The same without a copy (a whole catalogue snapshot); valid as long as these Args.
     Result<std::string_view> text_view(std::string_view member) const;
+    // A text member that the page may have sent gzip-compressed (a large catalogue snapshot).
+    Result<PackedText> packed_text(std::string_view member) const;
     Result<std::optional<std::string>> optional_text(std::string_view member) const;
     Result<std::int64_t> integer(std::string_view member) const;
     Result<std::optional<std::int64_t>> optional_integer(std::string_view member) const;

@@ -38,9 +38,12 @@ void register_store_commands(bridge::CommandTable& table, std::shared_ptr<store:
 
     table.add("save_app_cache", RunsOn::MainThread, [&slot](Args const& args) -> Result<Json> {
         auto key = TRY(args.text("key"));
-        auto payload = TRY(args.text_view("payload"));
+        auto payload = TRY(args.packed_text("payload"));
         auto* store = TRY(the_store(slot));
-        TRY_VOID(store->save(key, payload));
+        if (payload.gzip)
+            TRY_VOID(store->save_gzip(key, payload.bytes));
+        else
+            TRY_VOID(store->save(key, payload.bytes));
         return Json(nullptr);
     });
 

@@ -207,7 +207,25 @@ Result<std::optional<PageText>> AppCacheStore::get_for_page(std::string_view key
 Result<void> AppCacheStore::save(std::string_view key, std::string_view payload)
 {
     auto guard = TRY(m_mutex.lock());
-    auto sealed = TRY(encrypt_value(payload));
+    return upsert_locked(key, TRY(encrypt_value(payload)));
+}
+
+Result<void> AppCacheStore::save_gzip(std::string_view key, std::string_view gzip)
+{
+    auto text = TRY(gzip_decompress(gzip));
+    if (auto error = utf8_error(text))
+        return make_error(*error);
+    auto guard = TRY(m_mutex.lock());
+    // Small texts keep the plain sealed form, as save() would give them.
+    if (text.size() < kCompressFrom || gzip.size() >= text.size())
+        return upsert_locked(key, TRY(encrypt_value(text)));
+    text = {};
+    auto key_bytes = TRY(obtain_key(*m_credentials));
+    return upsert_locked(key, TRY(seal_value(key_bytes, gzip, kVersion2Prefix)));
+}
+
+Result<void> AppCacheStore::upsert_locked(std::string_view key, std::string_view sealed)
+{
     auto upsert = TRY(m_db.prepare(kUpsert));
     TRY_VOID(upsert.bind_text(1, key));
     TRY_VOID(upsert.bind_text(2, sealed));

@@ -75,6 +75,9 @@ public:
     Result<std::optional<PageText>> get_for_page(std::string_view key);
     // Seals first, so a failed seal leaves the table as it was.
     Result<void> save(std::string_view key, std::string_view payload);
+    // The same for a text the page sent as one gzip member: inflated once to check it is whole
+    // UTF-8 text, then sealed as it came, without compressing it again.
+    Result<void> save_gzip(std::string_view key, std::string_view gzip);
     Result<void> remove(std::string_view key);
 
     Result<std::optional<std::string>> get_catalog_list() { return get(kCatalogListKey); }
@@ -99,6 +102,7 @@ private:
     // Callers hold the lock.
     Result<std::optional<PageText>> read_locked(std::string_view key);
     Result<std::optional<std::string>> read_text_locked(std::string_view key);
+    Result<void> upsert_locked(std::string_view key, std::string_view sealed);
 
     Database m_db;
     std::filesystem::path m_database_file;

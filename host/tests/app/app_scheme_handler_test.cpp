@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 using namespace zelvo;
@@ -26,6 +27,16 @@ struct Harness {
         table.add("echo", bridge::RunsOn::MainThread, [this](bridge::Args const& args) -> Result<Json> {
             ++runs;
             return args.raw();
+        });
+        table.add("unpack", bridge::RunsOn::MainThread, [](bridge::Args const& args) -> Result<Json> {
+            auto payload = TRY(args.packed_text("payload"));
+            std::string hex;
+            for (unsigned char byte : payload.bytes) {
+                char digits[3];
+                std::snprintf(digits, sizeof digits, "%02x", byte);
+                hex += digits;
+            }
+            return Json { { "gzip", payload.gzip }, { "hex", hex } };
         });
         table.add("packed", bridge::RunsOn::MainThread, [](bridge::Args const&) -> Result<Json> {
             return Json::binary({ 0x1f, 0x8b, 0x08 });
@@ -143,6 +154,9 @@ TEST(AppSchemeHandler, LongTextArgumentsTravelRawAfterTheJson)
         { "payload;" + std::to_string(json.size() - 1), json + text },
         { "payload;2", "[]" + text },
         { "payload;" + std::to_string(json.size()), json + "ab\xFF" },
+        { "payload;" + std::to_string(json.size()) + ";br", json + text },
+        { "payload;" + std::to_string(json.size()) + ";", json + text },
+        { "payload;" + std::to_string(json.size()) + ";gzip;gzip", json + text },
     };
     int const runs_before = h.runs;
     for (auto const& c : refused) {
@@ -151,6 +165,15 @@ TEST(AppSchemeHandler, LongTextArgumentsTravelRawAfterTheJson)
         EXPECT_NE(answer.body.find("invalid args for command `echo`"), std::string::npos) << c.spec << ": " << answer.body;
     }
     EXPECT_EQ(h.runs, runs_before);
+
+    // A text sent gzip-compressed reaches the command as those bytes, marked; a plain one as text.
+    std::string const packed("\x1f\x8b\x08\x00\xFF\xFE", 6);
+    auto gzip = h.send("POST", "/__ipc/unpack", with_member("payload;" + std::to_string(json.size()) + ";gzip"), json + packed);
+    ASSERT_EQ(gzip.status, 200) << gzip.body;
+    EXPECT_EQ(Json::parse(gzip.body), (Json { { "gzip", true }, { "hex", "1f8b0800fffe" } }));
+    auto plain = h.send("POST", "/__ipc/unpack", with_member("payload;" + std::to_string(json.size())), json + "Peça");
+    ASSERT_EQ(plain.status, 200) << plain.body;
+    EXPECT_EQ(Json::parse(plain.body), (Json { { "gzip", false }, { "hex", "5065c3a761" } }));
 }
 
 TEST(AppSchemeHandler, RefusesACallWhoseBodyCannotBeRead)

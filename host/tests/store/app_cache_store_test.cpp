@@ -182,6 +182,48 @@ TEST_F(AppCacheStoreTest, LargeTextsAreSealedCompressedAndReadBackWhole)
     }
 }
 
+TEST_F(AppCacheStoreTest, TextsSentCompressedAreCheckedAndKeptAsSent)
+{
+    auto store = open();
+    ASSERT_TRUE(store);
+    RawDatabase raw(db_path());
+    // Compressed at another level than the store's own: kept as sent, not compressed again.
+    auto const text = large_text(kCompressFrom * 4);
+    auto const gzip = *gzip_compress(text, 9);
+    ASSERT_TRUE(store->save_gzip("products_acme", gzip));
+    auto stored = raw.value("products_acme");
+    ASSERT_TRUE(stored && stored->starts_with(kVersion2Prefix));
+    EXPECT_EQ(**store->get("products_acme"), text);
+    auto for_page = store->get_for_page("products_acme");
+    ASSERT_TRUE(for_page && *for_page);
+    EXPECT_EQ((*for_page)->bytes, gzip);
+
+    // A small text is kept in the plain sealed form, as save() keeps it.
+    ASSERT_TRUE(store->save_gzip("status", *gzip_compress("{\"ok\":true}")));
+    EXPECT_TRUE(raw.value("status")->starts_with(kVersion1Prefix));
+    EXPECT_EQ(**store->get("status"), "{\"ok\":true}");
+
+    // What is not one whole gzip member of UTF-8 text is refused; the stored value stays.
+    auto truncated = gzip.substr(0, gzip.size() - 9);
+    auto trailing = gzip + "x";
+    auto not_text = *gzip_compress(std::string(kCompressFrom, 'a') + "\xFF\xFE");
+    struct Case {
+        char const* name;
+        std::string bytes;
+    };
+    Case const refused[] = {
+        { "not gzip", text.substr(0, 4096) },
+        { "truncated", truncated },
+        { "bytes after the member", trailing },
+        { "not UTF-8", not_text },
+    };
+    for (auto const& c : refused) {
+        auto saved = store->save_gzip("products_acme", c.bytes);
+        EXPECT_FALSE(saved) << c.name;
+        EXPECT_EQ(raw.value("products_acme"), stored) << c.name;
+    }
+}
+
 TEST_F(AppCacheStoreTest, LargeValuesOfEarlierFormsStayReadable)
 {
     auto const text = large_text(kCompressFrom * 3);

@@ -1,5 +1,7 @@
 // The grid card and the list card. Both are pure: they render again only when their
-// product, highlight or favourite and comparison marks change.
+// product, highlight or favourite and comparison marks change. At rest they carry no blurred
+// shadow (only under the pointer): drawn in software for each card, those shadows made
+// scrolling a long list several times slower.
 import { Check, Copy, GitCompareArrows, Star } from "lucide-react";
 import { memo, type MouseEvent } from "react";
 import { Link } from "react-router-dom";
@@ -96,7 +98,7 @@ export const GridCard = memo(function GridCard(props: CardProps) {
   return (
     <Link
       to={`/produto/${id}`}
-      className="group flex min-w-0 flex-col overflow-hidden rounded-xl border border-border-subtle bg-card shadow-sm transition-shadow hover:shadow-md"
+      className="group flex min-w-0 flex-col overflow-hidden rounded-xl border border-border-subtle bg-card transition-shadow hover:shadow-md"
       data-product-id={id}
       data-card="grid"
     >
@@ -163,7 +165,7 @@ export const ListCard = memo(function ListCard(props: CardProps) {
   return (
     <Link
       to={`/produto/${id}`}
-      className="flex items-center gap-3 rounded-xl border border-border-subtle bg-card p-2 shadow-sm transition-shadow hover:shadow-md"
+      className="flex items-center gap-3 rounded-xl border border-border-subtle bg-card p-2 transition-shadow hover:shadow-md"
       data-product-id={id}
       data-card="list"
     >

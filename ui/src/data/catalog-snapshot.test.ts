@@ -11,7 +11,8 @@ vi.mock("../host/invoke", async (original) => ({
 }));
 vi.mock("./install-profile", () => ({ getCompanySlug: () => "acme", getCompanyDisplayName: () => "Acme" }));
 
-const { cleanSnapshotForSave, clearCatalogData, loadCatalogSnapshot, saveCatalogSnapshot } = await import("./catalog-snapshot");
+const { cleanSnapshotForSave, clearCatalogData, loadCatalogSnapshot, saveCatalogSnapshot, snapshotTextPieces } = await import("./catalog-snapshot");
+const { latin1Json } = await import("../records/snapshot");
 const { brandAssetExtension, brandColorFor, logoForTheme, refreshBrandAssets } = await import("./brand");
 const { setForcedOffline } = await import("./connectivity");
 
@@ -74,6 +75,14 @@ describe("snapshot store in the program", () => {
     expect(stored).not.toMatch(/[\u0100-\uffff]/);
     expect(stored).toContain("ç");
     expect((await loadCatalogSnapshot())!.products[0].nome).toBe(title);
+  });
+
+  it("builds the stored text in pieces that join into the cleaned snapshot's text", () => {
+    const products = Array.from({ length: 1203 }, (_, i) => ({ id: i, nome: `Peça ${i} …`, image_local: i % 2 ? `blob:app://localhost/${i}` : `product-id:${i}` }));
+    const whole = snapshot({ company: { id: 7, capa_local: "blob:x", logo_local: "/cache/logo.png" }, products, totalProducts: 1203 });
+    const pieces = [...snapshotTextPieces(whole)];
+    expect(pieces.length).toBeGreaterThan(3);
+    expect(pieces.join("")).toBe(latin1Json(cleanSnapshotForSave(whole)));
   });
 
   it("treats a stored text that is not JSON as no snapshot and keeps the key", async () => {

@@ -1,14 +1,18 @@
 // The stored catalogue of this installation's company: one JSON text per slug, kept by
 // the host's encrypted store in the program and by the browser's database (or its
 // local storage) in a plain browser.
-import { invoke, isDesktop } from "../host/invoke";
+import { GzipText, invoke, isDesktop } from "../host/invoke";
 import { readStored, removeStored, writeStored } from "../host/local-storage";
 import { keyValueDatabase } from "./browser-database";
 import type { CompanyRecord } from "../records/company";
 import type { ProductRecord } from "../records/product";
-import { latin1Json, type CatalogSnapshot } from "../records/snapshot";
+import { latin1Json, latin1JsonPieces, type CatalogSnapshot } from "../records/snapshot";
 import { clearImageCache, isBlobAddress } from "./image-cache";
 import { getCompanySlug } from "./install-profile";
+import { gzipTextPieces } from "./text-gzip";
+
+// About 20 ms of text each in the program's engine.
+const PRODUCTS_PER_PIECE = 500;
 
 const LOCAL_SAVE_FAILED = "Não foi possível salvar o catálogo no armazenamento local.";
 
@@ -41,24 +45,33 @@ function companyLocal(value: unknown): string | null {
   return value;
 }
 
+function cleanCompany(company: CompanyRecord): CompanyRecord {
+  if (!company) return company;
+  return {
+    ...company,
+    capa_local: companyLocal(company.capa_local),
+    logo_local: companyLocal(company.logo_local),
+    logo_dark_local: companyLocal(company.logo_dark_local),
+  };
+}
+
+function cleanProduct(product: ProductRecord): ProductRecord {
+  const local = product.image_local;
+  return { ...product, image_local: local === undefined || isBlobAddress(local) ? null : local };
+}
+
 /**
  * The form a snapshot is stored in: page-temporary ("blob:") addresses cleared, as they
  * mean nothing after this page closes; missing local members become null.
  */
 export function cleanSnapshotForSave(snapshot: CatalogSnapshot): CatalogSnapshot {
-  const company: CompanyRecord | null = snapshot.company
-    ? {
-        ...snapshot.company,
-        capa_local: companyLocal(snapshot.company.capa_local),
-        logo_local: companyLocal(snapshot.company.logo_local),
-        logo_dark_local: companyLocal(snapshot.company.logo_dark_local),
-      }
-    : snapshot.company;
-  const products = (snapshot.products ?? []).map((product): ProductRecord => {
-    const local = product.image_local;
-    return { ...product, image_local: local === undefined || isBlobAddress(local) ? null : local };
-  });
-  return { ...snapshot, company: company as CompanyRecord, products };
+  return { ...snapshot, company: cleanCompany(snapshot.company), products: (snapshot.products ?? []).map(cleanProduct) };
+}
+
+/** The text `latin1Json(cleanSnapshotForSave(snapshot))`, built a slice of products at a time. */
+export function snapshotTextPieces(snapshot: CatalogSnapshot): Generator<string> {
+  const cleaned = { ...snapshot, company: cleanCompany(snapshot.company), products: snapshot.products ?? [] };
+  return latin1JsonPieces(cleaned, "products", PRODUCTS_PER_PIECE, cleanProduct);
 }
 
 /** The stored snapshot of the current company, or null (also for a text that is not JSON). */
@@ -88,11 +101,13 @@ export async function loadCatalogSnapshot(): Promise<CatalogSnapshot | null> {
 
 export async function saveCatalogSnapshot(snapshot: CatalogSnapshot): Promise<void> {
   const key = snapshotKey();
-  const text = latin1Json(cleanSnapshotForSave(snapshot));
   if (isDesktop()) {
-    await invoke("save_app_cache", { key, payload: text });
+    // Compressed while it is written where the engine can; else the text as it is.
+    const gzip = await gzipTextPieces(snapshotTextPieces(snapshot));
+    await invoke("save_app_cache", { key, payload: gzip ? new GzipText(gzip) : latin1Json(cleanSnapshotForSave(snapshot)) });
     return;
   }
+  const text = latin1Json(cleanSnapshotForSave(snapshot));
   try {
     await appDataDatabase.put(key, text);
   } catch {

@@ -1,6 +1,6 @@
 import { gzipSync } from "node:zlib";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { bytesFromJson, bytesToJson, invoke, isDesktop } from "./invoke";
+import { bytesFromJson, bytesToJson, GzipText, invoke, isDesktop } from "./invoke";
 
 type Answer = { status: number; body: string | Uint8Array<ArrayBuffer>; headers?: Record<string, string> };
 const gzip = (text: string) => new Uint8Array(gzipSync(text));
@@ -52,6 +52,20 @@ describe("invoke", () => {
     await invoke("save_app_cache", { key: "k", payload: "short" });
     expect((calls[1].init.headers as Record<string, string>)["X-Zelvo-Text-Member"]).toBeUndefined();
     expect(JSON.parse(calls[1].init.body as string)).toEqual({ key: "k", payload: "short" });
+  });
+
+  it("sends a compressed text argument as its bytes after the other arguments, marked gzip", async () => {
+    const calls = fakeHost({ status: 200, body: "null" });
+    const packed = gzip(`{"titulo":"Peça"}`);
+    await invoke("save_app_cache", { key: "products_açaí", payload: new GzipText(packed) });
+    const { body, headers } = calls[0].init as { body: Uint8Array; headers: Record<string, string> };
+    const [member, length, encoding] = headers["X-Zelvo-Text-Member"].split(";");
+    expect([member, encoding]).toEqual(["payload", "gzip"]);
+    // Bytes, not a Blob (see invoke).
+    expect(body).toBeInstanceOf(Uint8Array);
+    const bytes = body;
+    expect(JSON.parse(new TextDecoder().decode(bytes.subarray(0, Number(length))))).toEqual({ key: "products_açaí" });
+    expect(bytes.subarray(Number(length))).toEqual(packed);
   });
 
   it.each([

@@ -64,11 +64,31 @@ async function readGzipText(response: Response): Promise<string> {
 // JSON: the page then never escapes a whole catalogue, nor the host parse it.
 const RAW_TEXT_FROM = 256 * 1024;
 
-function requestBody(args: InvokeArgs): { body: string; headers: Record<string, string> } {
+/**
+ * A text argument already compressed into one gzip member. It travels as those bytes after
+ * the other arguments; the host inflates and checks it (a command must accept that form).
+ */
+export class GzipText {
+  constructor(readonly gzip: Uint8Array) {}
+}
+
+// Bytes, never a Blob: WebKitGTK's own process crashed reading a Blob body of a request to
+// the app's scheme.
+function withBytesAfter(text: string, bytes: Uint8Array): Uint8Array<ArrayBuffer> {
+  const head = new TextEncoder().encode(text);
+  const body = new Uint8Array(head.length + bytes.length);
+  body.set(head);
+  body.set(bytes, head.length);
+  return body;
+}
+
+function requestBody(args: InvokeArgs): { body: string | Uint8Array<ArrayBuffer>; headers: Record<string, string> } {
   for (const [member, value] of Object.entries(args)) {
-    if (typeof value !== "string" || value.length < RAW_TEXT_FROM) continue;
+    const packed = value instanceof GzipText;
+    if (!packed && (typeof value !== "string" || value.length < RAW_TEXT_FROM)) continue;
     const rest = JSON.stringify({ ...args, [member]: undefined });
     const restBytes = new TextEncoder().encode(rest).length;
+    if (packed) return { body: withBytesAfter(rest, value.gzip), headers: { "X-Zelvo-Text-Member": `${member};${restBytes};gzip` } };
     return { body: rest + value, headers: { "X-Zelvo-Text-Member": `${member};${restBytes}` } };
   }
   return { body: JSON.stringify(args), headers: {} };

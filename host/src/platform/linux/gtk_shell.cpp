@@ -56,6 +56,23 @@ Result<std::string> read_stream_fully(GInputStream* raw_stream, std::size_t expe
     return body;
 }
 
+// Without a GPU render node WebKit still renders through GL, which Mesa then runs in software
+// (llvmpipe): each frame is drawn and composited on the CPU, and on a small machine that left
+// the page a fraction of a core while a long list scrolled. WebKit's shared-memory renderer
+// costs far less there. (Turning compositing off instead was as fast but made WebDriver's
+// screenshots hang.)
+bool has_gpu_render_node()
+{
+    std::unique_ptr<GDir, decltype(&g_dir_close)> dir(g_dir_open("/dev/dri", 0, nullptr), &g_dir_close);
+    if (!dir)
+        return false;
+    while (char const* name = g_dir_read_name(dir.get())) {
+        if (g_str_has_prefix(name, "renderD"))
+            return true;
+    }
+    return false;
+}
+
 void finish_request(WebKitURISchemeRequest* request, SchemeResponse response)
 {
     auto* owned = new std::string(std::move(response.body));
@@ -201,6 +218,9 @@ public:
 
     Result<void> build()
     {
+        // Read by WebKit when it starts; a value the user set stays.
+        if (!has_gpu_render_node())
+            g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
         if (!gtk_init_check(nullptr, nullptr))
             return make_error("não foi possível iniciar a interface gráfica (sem display?)");
 
