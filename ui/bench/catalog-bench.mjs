@@ -135,7 +135,9 @@ function programProcesses(program) {
 // --- runs ---------------------------------------------------------------------------------
 
 async function bundle() {
-  const file = await bundleEntry({ entry: join(here, "catalog-bench-suite.ts"), name: "ZelvoCatalogBench", outDir, fileName: "catalog-bench-suite.iife.js" });
+  // The snapshot store's module reads the build settings the app's own build defines.
+  const define = { __ZELVO_SETTINGS__: JSON.stringify(settings) };
+  const file = await bundleEntry({ entry: join(here, "catalog-bench-suite.ts"), name: "ZelvoCatalogBench", outDir, fileName: "catalog-bench-suite.iife.js", define });
   return file.text();
 }
 

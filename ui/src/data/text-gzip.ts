@@ -1,9 +1,11 @@
-// A large text compressed to one gzip member while it is being written: the page turns each
-// piece into UTF-8 and hands it to a worker, which compresses on another core. The catalogue
-// snapshot crosses to the host as a seventh of its bytes, and no step holds the page long.
+// A large text compressed to one gzip member while it is being written: the page hands each
+// piece to a worker, which encodes and compresses it on another core. The catalogue snapshot
+// crosses to the host as a seventh of its bytes, and no step holds the page long. (Pieces
+// travel as strings: turning them into bytes or blobs on the page cost it two to four times
+// more in WebKitGTK.)
 import { nextTask } from "../search/steps";
 
-export type TextGzipRequest = { kind: "piece"; piece: Blob } | { kind: "end" };
+export type TextGzipRequest = { kind: "piece"; piece: string } | { kind: "end" };
 export type TextGzipReply = { kind: "done"; gzip: Uint8Array } | { kind: "failed"; message: string };
 
 function startTextGzipWorker(): Worker {
@@ -44,7 +46,7 @@ export function gzipTextPieces(pieces: Iterable<string>, startWorker: () => Work
       let sliceStart = performance.now();
       for (const piece of pieces) {
         if (settled) return;
-        worker.postMessage({ kind: "piece", piece: new Blob([piece]) } satisfies TextGzipRequest);
+        worker.postMessage({ kind: "piece", piece } satisfies TextGzipRequest);
         if (performance.now() - sliceStart >= SLICE_MS) {
           await nextTask();
           sliceStart = performance.now();

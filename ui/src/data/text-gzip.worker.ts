@@ -1,5 +1,5 @@
-// Compresses a text that arrives in pieces (UTF-8 blobs) into one gzip member, off the page's
-// thread. Messages in: { kind: "piece", piece: Blob } … { kind: "end" }; out: { kind: "done",
+// Compresses a text that arrives in pieces into one gzip member of its UTF-8 bytes, off the
+// page's thread. Messages in: { kind: "piece", piece } … { kind: "end" }; out: { kind: "done",
 // gzip } (its buffer transferred) or { kind: "failed", message }.
 import type { TextGzipReply, TextGzipRequest } from "./text-gzip";
 
@@ -11,6 +11,7 @@ const scope = self as unknown as {
 const stream = new CompressionStream("gzip");
 const writer = stream.writable.getWriter();
 const collected = new Response(stream.readable).arrayBuffer();
+const encoder = new TextEncoder();
 // Pieces are written in order; the first failure is the answer.
 let written: Promise<void> = Promise.resolve();
 
@@ -21,7 +22,8 @@ function fail(error: unknown): void {
 scope.onmessage = (event) => {
   const request = event.data;
   if (request.kind === "piece") {
-    written = written.then(async () => writer.write(new Uint8Array(await request.piece.arrayBuffer())));
+    const bytes = encoder.encode(request.piece);
+    written = written.then(() => writer.write(bytes));
     return;
   }
   written

@@ -4,10 +4,11 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { build } from "vite";
 
-export async function bundleEntry({ entry, name, outDir, fileName, format = "iife" }) {
+export async function bundleEntry({ entry, name, outDir, fileName, format = "iife", define = {} }) {
   await build({
     configFile: false,
     logLevel: "warn",
+    define,
     build: {
       outDir,
       emptyOutDir: false,

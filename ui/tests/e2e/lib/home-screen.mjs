@@ -8,9 +8,14 @@ export async function closeWelcome(driver) {
   await waitFor(async () => (await driver.findElements({ css: "[data-welcome-overlay]" })).length === 0, "the welcome overlay to close");
 }
 
-/** The tool bar's result count, or null while the listing is not shown. */
+/**
+ * The tool bar's result count, or null while the listing is not shown or a search is still
+ * pending (the list shown until then is the one before it).
+ */
 export async function resultCount(driver) {
-  const value = await driver.executeScript("return document.querySelector('[data-result-count]')?.getAttribute('data-result-count') ?? null");
+  const value = await driver.executeScript(
+    "return document.querySelector('[data-search-pending]') ? null : document.querySelector('[data-result-count]')?.getAttribute('data-result-count') ?? null",
+  );
   return value === null ? null : Number(value);
 }
 
