@@ -1,6 +1,6 @@
 // Long lists render 48 products at a time: a marker under the last one asks for more
 // whenever it comes within 400 pixels of the visible area.
-import { useEffect, useRef, useState } from "react";
+import { startTransition, useEffect, useRef, useState } from "react";
 
 export const RENDER_STEP = 48;
 export const LOOK_AHEAD_PX = 400;
@@ -33,7 +33,10 @@ export function useIncrementalCount(total: number, resetKey: unknown, atLeast = 
     const observer = new IntersectionObserver(
       (entries) => {
         if (!entries.some((entry) => entry.isIntersecting)) return;
-        setState((previous) => ({ key: previous.key, count: Math.min(total, Math.max(previous.count, count) + RENDER_STEP) }));
+        // Rendered in slices React yields between, so the next step never holds the page.
+        startTransition(() =>
+          setState((previous) => ({ key: previous.key, count: Math.min(total, Math.max(previous.count, count) + RENDER_STEP) })),
+        );
       },
       { root: rootRef.current(), rootMargin: `${LOOK_AHEAD_PX}px 0px` },
     );

@@ -1,7 +1,8 @@
 // The grid card and the list card. Both are pure: they render again only when their
 // product, highlight or favourite and comparison marks change. At rest they carry no blurred
 // shadow (only under the pointer): drawn in software for each card, those shadows made
-// scrolling a long list several times slower.
+// scrolling a long list several times slower. Cards out of view are skipped by style, layout
+// and paint (content-visibility), so a list a thousand cards long costs what the visible ones do.
 import { Check, Copy, GitCompareArrows, Star } from "lucide-react";
 import { memo, type MouseEvent } from "react";
 import { Link } from "react-router-dom";
@@ -98,7 +99,7 @@ export const GridCard = memo(function GridCard(props: CardProps) {
   return (
     <Link
       to={`/produto/${id}`}
-      className="group flex min-w-0 flex-col overflow-hidden rounded-xl border border-border-subtle bg-card transition-shadow hover:shadow-md"
+      className="group flex min-w-0 flex-col overflow-hidden rounded-xl border border-border-subtle bg-card transition-shadow [contain-intrinsic-size:auto_380px] [content-visibility:auto] hover:shadow-md"
       data-product-id={id}
       data-card="grid"
     >
@@ -165,7 +166,7 @@ export const ListCard = memo(function ListCard(props: CardProps) {
   return (
     <Link
       to={`/produto/${id}`}
-      className="flex items-center gap-3 rounded-xl border border-border-subtle bg-card p-2 transition-shadow hover:shadow-md"
+      className="flex items-center gap-3 rounded-xl border border-border-subtle bg-card p-2 transition-shadow [contain-intrinsic-size:auto_96px] [content-visibility:auto] hover:shadow-md"
       data-product-id={id}
       data-card="list"
     >
