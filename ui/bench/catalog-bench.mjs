@@ -15,6 +15,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { buildDir, launchProgram, makeWorld, processesOf, removeWorld, waitForApp, writeSidecar } from "../tests/e2e/lib/harness.mjs";
 import { descendants } from "./process-memory.mjs";
+import { usersRendererEnv } from "./renderer.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const outDir = join(here, ".out");
@@ -148,7 +149,7 @@ async function gzipWorkerSource() {
 }
 
 async function openWindow(world, code) {
-  const app = await launchProgram(world);
+  const app = await launchProgram(world, { env: usersRendererEnv() });
   await waitForApp(app.driver);
   await app.driver.manage().setTimeouts({ script: 3_600_000 });
   await app.driver.executeScript("(0, eval)(arguments[0]);", code);

@@ -31,6 +31,7 @@ import {
   waitForCatalog,
   writeSidecar,
 } from "../tests/e2e/lib/harness.mjs";
+import { usersRendererEnv } from "./renderer.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -135,7 +136,7 @@ function processStartOnPageClock(pid, timeOrigin) {
 /** Stores the stand-in's catalogue in a world: a first start against it, stopped once it is saved. */
 async function storeCatalogue(world, page) {
   const standIn = await startStandIn({ products: productCount });
-  const session = await launchProgram(world, { standIn, env: { ZELVO_DEV_URL: page.url } });
+  const session = await launchProgram(world, { standIn, env: { ZELVO_DEV_URL: page.url, ...usersRendererEnv() } });
   try {
     await waitForApp(session.driver);
     await waitForCatalog(session.driver, ["ready"], 600000);
@@ -292,7 +293,7 @@ async function webKitRuns(page) {
     await storeCatalogue(world, page);
     for (let round = 0; round <= rounds; round++) {
       const early = round === rounds;
-      const session = await launchProgram(world, { standIn: NO_SERVER, env: { ZELVO_DEV_URL: page.url } });
+      const session = await launchProgram(world, { standIn: NO_SERVER, env: { ZELVO_DEV_URL: page.url, ...usersRendererEnv() } });
       try {
         const pid = processesOf(world.program)[0];
         await session.driver.manage().setTimeouts({ script: 300000 });

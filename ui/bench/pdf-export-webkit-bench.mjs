@@ -31,6 +31,7 @@ import {
   writeSidecar,
 } from "../tests/e2e/lib/harness.mjs";
 import { descendants, samplePeak, watchCoreTime, watchMainThread } from "./process-memory.mjs";
+import { usersRendererEnv } from "./renderer.mjs";
 
 const option = (name, fallback) => {
   const at = process.argv.indexOf(`--${name}`);
@@ -45,7 +46,7 @@ const standIn = await startStandIn({ products, args: ["--quiet", "--data-dir", j
 let session;
 try {
   writeSidecar(world, { slug: "rodaforte", displayName: "Roda Forte Autopeças" });
-  session = await launchProgram(world, { standIn });
+  session = await launchProgram(world, { standIn, env: usersRendererEnv() });
   const { driver } = session;
   await waitForApp(driver);
   await waitForCatalog(driver);

@@ -60,7 +60,8 @@ Result<std::string> read_stream_fully(GInputStream* raw_stream, std::size_t expe
 // (llvmpipe): each frame is drawn and composited on the CPU, and on a small machine that left
 // the page a fraction of a core while a long list scrolled. WebKit's shared-memory renderer
 // costs far less there. (Turning compositing off instead was as fast but made WebDriver's
-// screenshots hang.)
+// screenshots hang; the shared-memory renderer makes them hang on a page that stopped
+// changing, so under automation WebKit keeps its own choice unless the environment sets one.)
 bool has_gpu_render_node()
 {
     std::unique_ptr<GDir, decltype(&g_dir_close)> dir(g_dir_open("/dev/dri", 0, nullptr), &g_dir_close);
@@ -219,7 +220,7 @@ public:
     Result<void> build()
     {
         // Read by WebKit when it starts; a value the user set stays.
-        if (!has_gpu_render_node())
+        if (!m_options.automation && !has_gpu_render_node())
             g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
         if (!gtk_init_check(nullptr, nullptr))
             return make_error("não foi possível iniciar a interface gráfica (sem display?)");
