@@ -215,11 +215,11 @@ Result<void> AppCacheStore::save_gzip(std::string_view key, std::string_view gzi
     auto text = TRY(gzip_decompress(gzip));
     if (auto error = utf8_error(text))
         return make_error(*error);
-    auto guard = TRY(m_mutex.lock());
     // Small texts keep the plain sealed form, as save() would give them.
     if (text.size() < kCompressFrom || gzip.size() >= text.size())
-        return upsert_locked(key, TRY(encrypt_value(text)));
-    text = {};
+        return save(key, text);
+    std::string().swap(text); // the checked text is not kept while sealing
+    auto guard = TRY(m_mutex.lock());
     auto key_bytes = TRY(obtain_key(*m_credentials));
     return upsert_locked(key, TRY(seal_value(key_bytes, gzip, kVersion2Prefix)));
 }

@@ -74,11 +74,10 @@ export class GzipText {
 
 // Bytes, never a Blob: WebKitGTK's own process crashed reading a Blob body of a request to
 // the app's scheme.
-function withBytesAfter(text: string, bytes: Uint8Array): Uint8Array<ArrayBuffer> {
-  const head = new TextEncoder().encode(text);
-  const body = new Uint8Array(head.length + bytes.length);
+function concatBytes(head: Uint8Array, tail: Uint8Array): Uint8Array<ArrayBuffer> {
+  const body = new Uint8Array(head.length + tail.length);
   body.set(head);
-  body.set(bytes, head.length);
+  body.set(tail, head.length);
   return body;
 }
 
@@ -87,9 +86,9 @@ function requestBody(args: InvokeArgs): { body: string | Uint8Array<ArrayBuffer>
     const packed = value instanceof GzipText;
     if (!packed && (typeof value !== "string" || value.length < RAW_TEXT_FROM)) continue;
     const rest = JSON.stringify({ ...args, [member]: undefined });
-    const restBytes = new TextEncoder().encode(rest).length;
-    if (packed) return { body: withBytesAfter(rest, value.gzip), headers: { "X-Zelvo-Text-Member": `${member};${restBytes};gzip` } };
-    return { body: rest + value, headers: { "X-Zelvo-Text-Member": `${member};${restBytes}` } };
+    const restBytes = new TextEncoder().encode(rest);
+    if (packed) return { body: concatBytes(restBytes, value.gzip), headers: { "X-Zelvo-Text-Member": `${member};${restBytes.length};gzip` } };
+    return { body: rest + value, headers: { "X-Zelvo-Text-Member": `${member};${restBytes.length}` } };
   }
   return { body: JSON.stringify(args), headers: {} };
 }
