@@ -31,7 +31,9 @@ std::string make_launch_token()
 namespace {
 
 // Arguments sent as JSON followed by one member's raw text (kTextMemberHeader).
-Result<Json> arguments_with_text_member(std::string const& command, std::string_view spec, std::string body)
+// With `staged`, the member's bytes are the parts sent ahead followed by those of this body.
+Result<Json> arguments_with_text_member(std::string const& command, std::string_view spec, std::string body,
+    std::optional<StagedUpload> staged)
 {
     auto invalid = [&](std::string_view why) { return make_error("invalid args for command `" + command + "`: " + std::string(why)); };
     auto separator = spec.find(';');
@@ -55,11 +57,28 @@ Result<Json> arguments_with_text_member(std::string const& command, std::string_
     Json object = Json::parse(std::string_view(body).substr(0, json_size), nullptr, false);
     if (object.is_discarded() || !object.is_object())
         return invalid("expected a JSON object");
-    if (gzip) {
+    if (staged) {
+        if (staged->gzip.has_value() != gzip)
+            return invalid("its parts and its call differ in encoding");
+        auto tail = std::string_view(body).substr(json_size);
+        if (gzip) {
+            if (auto fed = staged->gzip->feed(tail); !fed)
+                return invalid(fed.message());
+            auto text_size = staged->gzip->finish();
+            if (!text_size)
+                return invalid(text_size.message());
+            staged->bytes += tail;
+            object[member] = bridge::checked_gzip_text(std::move(staged->bytes), *text_size);
+            return object;
+        }
+        staged->bytes += tail;
+        body = std::move(staged->bytes);
+    } else if (gzip) {
         object[member] = Json::binary(Json::binary_t::container_type(body.begin() + static_cast<std::ptrdiff_t>(json_size), body.end()));
         return object;
+    } else {
+        body.erase(0, json_size);
     }
-    body.erase(0, json_size);
     if (auto error = utf8_error(body))
         return invalid(*error);
     object[member] = std::move(body);
@@ -134,8 +153,21 @@ void AppSchemeHandler::handle(platform::SchemeRequest const& request, platform::
     auto body = request.read_body();
     if (!body)
         return refuse(500, "could not read the arguments of command `" + command + "`: " + body.message());
+    if (auto part = request.header(kPartHeader)) {
+        if (auto added = m_staged.add(command, *part, std::move(*body)); !added)
+            return answer(bridge::Reply { bridge::Reply::Kind::Failure, added.message() });
+        return answer(bridge::Reply { bridge::Reply::Kind::Json, "null" });
+    }
+    std::optional<StagedUpload> staged;
+    if (auto id = request.header(kStagedHeader)) {
+        auto taken = m_staged.take(command, *id);
+        if (!taken || !request.header(kTextMemberHeader))
+            return answer(bridge::Reply { bridge::Reply::Kind::Failure,
+                taken ? "invalid args for command `" + command + "`: parts sent ahead without a text member" : taken.message() });
+        staged = std::move(*taken);
+    }
     if (auto spec = request.header(kTextMemberHeader)) {
-        auto object = arguments_with_text_member(command, *spec, std::move(*body));
+        auto object = arguments_with_text_member(command, *spec, std::move(*body), std::move(staged));
         if (!object)
             return answer(bridge::Reply { bridge::Reply::Kind::Failure, object.message() });
         return m_dispatcher.dispatch_object(command, std::move(*object), answer);

@@ -3,6 +3,7 @@
 // Answers everything on the app's own scheme: a POST to "/__ipc/<command>" (the JSON arguments
 // as body, the per-launch token in a header) is a bridge call; every other address is the page.
 
+#include "app/staged_parts.h"
 #include "bridge/command_table.h"
 #include "platform/desktop_shell.h"
 
@@ -37,6 +38,7 @@ private:
     bridge::Dispatcher const& m_dispatcher;
     std::string m_token;
     PageServer m_page_server;
+    mutable StagedParts m_staged; // the scheme's requests all arrive on the main thread
 };
 
 // The script injected into the top frame at document start: the bridge's address and token.

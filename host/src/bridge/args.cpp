@@ -87,12 +87,20 @@ Result<std::string_view> Args::text_view(std::string_view member) const
     return std::string_view(value->get_ref<std::string const&>());
 }
 
+Json checked_gzip_text(std::string bytes, std::size_t text_size)
+{
+    return Json::binary(Json::binary_t::container_type(bytes.begin(), bytes.end()), static_cast<std::uint64_t>(text_size) + 1);
+}
+
 Result<PackedText> Args::packed_text(std::string_view member) const
 {
     auto const* value = find(member);
     if (value && value->is_binary()) {
         auto const& bytes = value->get_binary();
-        return PackedText { std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()), true };
+        PackedText packed { std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()), true, std::nullopt };
+        if (bytes.has_subtype() && bytes.subtype() > 0)
+            packed.checked_size = static_cast<std::size_t>(bytes.subtype() - 1);
+        return packed;
     }
     return PackedText { TRY(text_view(member)), false };
 }

@@ -24,7 +24,14 @@ using TextMap = std::vector<std::pair<std::string, std::string>>;
 struct PackedText {
     std::string_view bytes;
     bool gzip = false;
+    // Set when the bridge already inflated the member as its parts arrived and found one whole
+    // gzip member of UTF-8 text this many bytes long.
+    std::optional<std::size_t> checked_size;
 };
+
+// How the bridge marks a gzip member it has checked (the binary value's subtype is the text's
+// length plus one; a member without a subtype is unchecked).
+Json checked_gzip_text(std::string bytes, std::size_t text_size);
 
 class Args {
 public:

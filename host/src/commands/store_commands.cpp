@@ -41,7 +41,7 @@ void register_store_commands(bridge::CommandTable& table, std::shared_ptr<store:
         auto payload = TRY(args.packed_text("payload"));
         auto* store = TRY(the_store(slot));
         if (payload.gzip)
-            TRY_VOID(store->save_gzip(key, payload.bytes));
+            TRY_VOID(store->save_gzip(key, payload.bytes, payload.checked_size));
         else
             TRY_VOID(store->save(key, payload.bytes));
         return Json(nullptr);

@@ -210,8 +210,13 @@ Result<void> AppCacheStore::save(std::string_view key, std::string_view payload)
     return upsert_locked(key, TRY(encrypt_value(payload)));
 }
 
-Result<void> AppCacheStore::save_gzip(std::string_view key, std::string_view gzip)
+Result<void> AppCacheStore::save_gzip(std::string_view key, std::string_view gzip, std::optional<std::size_t> checked_size)
 {
+    if (checked_size && *checked_size >= kCompressFrom && gzip.size() < *checked_size) {
+        auto guard = TRY(m_mutex.lock());
+        auto key_bytes = TRY(obtain_key(*m_credentials));
+        return upsert_locked(key, TRY(seal_value(key_bytes, gzip, kVersion2Prefix)));
+    }
     auto text = TRY(gzip_decompress(gzip));
     if (auto error = utf8_error(text))
         return make_error(*error);

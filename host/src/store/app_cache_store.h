@@ -76,8 +76,9 @@ public:
     // Seals first, so a failed seal leaves the table as it was.
     Result<void> save(std::string_view key, std::string_view payload);
     // The same for a text the page sent as one gzip member: inflated once to check it is whole
-    // UTF-8 text, then sealed as it came, without compressing it again.
-    Result<void> save_gzip(std::string_view key, std::string_view gzip);
+    // UTF-8 text, then sealed as it came, without compressing it again. `checked_size` is the
+    // text's length when that check was already made as the bytes arrived.
+    Result<void> save_gzip(std::string_view key, std::string_view gzip, std::optional<std::size_t> checked_size = std::nullopt);
     Result<void> remove(std::string_view key);
 
     Result<std::optional<std::string>> get_catalog_list() { return get(kCatalogListKey); }

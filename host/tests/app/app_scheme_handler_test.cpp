@@ -1,5 +1,6 @@
 #include "app/app_scheme_handler.h"
 #include "app/embedded_assets.h"
+#include "store/compression.h"
 #include "bridge/worker_pool.h"
 
 #include <brotli/encode.h>
@@ -36,7 +37,10 @@ struct Harness {
                 std::snprintf(digits, sizeof digits, "%02x", byte);
                 hex += digits;
             }
-            return Json { { "gzip", payload.gzip }, { "hex", hex } };
+            Json answer { { "gzip", payload.gzip }, { "hex", hex } };
+            if (payload.checked_size)
+                answer["checked_size"] = *payload.checked_size;
+            return answer;
         });
         table.add("packed", bridge::RunsOn::MainThread, [](bridge::Args const&) -> Result<Json> {
             return Json::binary({ 0x1f, 0x8b, 0x08 });
@@ -174,6 +178,98 @@ TEST(AppSchemeHandler, LongTextArgumentsTravelRawAfterTheJson)
     auto plain = h.send("POST", "/__ipc/unpack", with_member("payload;" + std::to_string(json.size())), json + "Peça");
     ASSERT_EQ(plain.status, 200) << plain.body;
     EXPECT_EQ(Json::parse(plain.body), (Json { { "gzip", false }, { "hex", "5065c3a761" } }));
+}
+
+TEST(AppSchemeHandler, LongArgumentsSentAheadInParts)
+{
+    Harness h;
+    std::map<std::string, std::string> const token { { "X-Zelvo-Ipc", "secret-token" } };
+    auto with = [&](std::map<std::string, std::string> extra) {
+        auto headers = token;
+        headers.merge(extra);
+        return headers;
+    };
+    auto part = [&](std::string command, std::string spec, std::string bytes) {
+        return h.send("POST", "/__ipc/" + command, with({ { kPartHeader, std::move(spec) } }), std::move(bytes));
+    };
+    std::string const json = R"({"key":"k"})";
+    auto call = [&](std::string command, std::string id, std::string spec_tail, std::string tail) {
+        return h.send("POST", "/__ipc/" + command,
+            with({ { kStagedHeader, std::move(id) }, { kTextMemberHeader, "payload;" + std::to_string(json.size()) + spec_tail } }),
+            json + tail);
+    };
+
+    // A text in parts, cut inside "ç": the command sees the whole text once, and not before.
+    ASSERT_EQ(part("echo", "a1;0", "Pe\xC3").status, 200);
+    ASSERT_EQ(part("echo", "a1;3", "\xA7" "a ").status, 200);
+    EXPECT_EQ(h.runs, 0);
+    auto whole = call("echo", "a1", "", "fim");
+    ASSERT_EQ(whole.status, 200) << whole.body;
+    EXPECT_EQ(Json::parse(whole.body), (Json { { "key", "k" }, { "payload", "Peça fim" } }));
+    EXPECT_EQ(h.runs, 1);
+    // Taken by its call: the same id again has nothing waiting.
+    EXPECT_EQ(call("echo", "a1", "", "").status, 500);
+
+    // A gzip text is checked as it arrives; the command gets the bytes and the text's length.
+    std::string const text = "Peça " + std::string(200000, 'x');
+    auto gzip = *store::gzip_compress(text);
+    auto cut = gzip.size() / 2;
+    ASSERT_EQ(part("unpack", "g;0;gzip", gzip.substr(0, cut)).status, 200);
+    ASSERT_EQ(part("unpack", "g;" + std::to_string(cut) + ";gzip", gzip.substr(cut)).status, 200);
+    auto packed = call("unpack", "g", ";gzip", "");
+    ASSERT_EQ(packed.status, 200) << packed.body;
+    auto unpacked = Json::parse(packed.body);
+    EXPECT_EQ(unpacked["gzip"], true);
+    EXPECT_EQ(unpacked["checked_size"], text.size());
+    EXPECT_EQ(unpacked["hex"].get<std::string>().size(), gzip.size() * 2);
+
+    // Refused: each case's call fails with its reason and the command never runs.
+    struct Case {
+        char const* what;
+        std::vector<std::pair<std::string, std::string>> parts; // spec, bytes
+        std::string id;
+        std::string spec_tail;
+        std::string expected;
+    };
+    std::string const bad_utf8 = *store::gzip_compress("ab\xFF" "cd");
+    Case const refused[] = {
+        { "no first part", { { "n;5", "hello" } }, "n", "", "did not all arrive" },
+        { "a gap", { { "n;0", "hel" }, { "n;4", "o" } }, "n", "", "did not all arrive" },
+        { "another command's parts", {}, "a2", "", "did not all arrive" },
+        { "encodings differ between parts", { { "n;0", "hel" }, { "n;3;gzip", "lo" } }, "n", "", "did not all arrive" },
+        { "the call's encoding differs", { { "n;0", "hello" } }, "n", ";gzip", "differ in encoding" },
+        { "not UTF-8", { { "n;0", "ab\xFF" } }, "n", "", "invalid UTF-8" },
+        { "not gzip", { { "n;0;gzip", "not gzip at all" } }, "n", ";gzip", "did not all arrive" },
+        { "gzip of bytes that are not UTF-8", { { "n;0;gzip", bad_utf8 } }, "n", ";gzip", "did not all arrive" },
+        { "gzip cut short", { { "n;0;gzip", gzip.substr(0, cut) } }, "n", ";gzip", "invalid args" },
+        { "malformed id", { { "n n;0", "hello" } }, "n n", "", "did not all arrive" },
+        { "malformed offset", { { "n;x", "hello" } }, "n", "", "did not all arrive" },
+        { "malformed encoding", { { "n;0;br", "hello" } }, "n", "", "did not all arrive" },
+    };
+    ASSERT_EQ(part("unpack", "a2;0", "text").status, 200);
+    int const runs_before = h.runs;
+    for (auto const& c : refused) {
+        for (auto const& [spec, bytes] : c.parts)
+            part("echo", spec, bytes);
+        auto answer = call("echo", c.id, c.spec_tail, "");
+        EXPECT_EQ(answer.status, 500) << c.what;
+        EXPECT_NE(answer.body.find(c.expected), std::string::npos) << c.what << ": " << answer.body;
+    }
+    EXPECT_EQ(h.runs, runs_before);
+    // The part that breaks the rules is itself refused with the reason.
+    auto bad_part = part("echo", "m;0;gzip", "not gzip at all");
+    EXPECT_EQ(bad_part.status, 500);
+    EXPECT_NE(bad_part.body.find(store::kBadGzipMessage), std::string::npos) << bad_part.body;
+    // Sent ahead without a text member on the call: refused.
+    ASSERT_EQ(part("echo", "t;0", "text").status, 200);
+    EXPECT_EQ(h.send("POST", "/__ipc/echo", with({ { kStagedHeader, "t" } }), json).status, 500);
+    EXPECT_EQ(h.runs, runs_before);
+
+    // Uploads left behind make way for new ones: only the newest few are kept.
+    for (std::size_t i = 0; i <= kMaxStagedUploads; ++i)
+        ASSERT_EQ(part("echo", "u" + std::to_string(i) + ";0", "x").status, 200);
+    EXPECT_EQ(call("echo", "u0", "", "").status, 500);
+    EXPECT_EQ(call("echo", "u" + std::to_string(kMaxStagedUploads), "", "").status, 200);
 }
 
 TEST(AppSchemeHandler, RefusesACallWhoseBodyCannotBeRead)

@@ -198,10 +198,22 @@ TEST_F(AppCacheStoreTest, TextsSentCompressedAreCheckedAndKeptAsSent)
     ASSERT_TRUE(for_page && *for_page);
     EXPECT_EQ((*for_page)->bytes, gzip);
 
-    // A small text is kept in the plain sealed form, as save() keeps it.
+    // A small text is kept in the plain sealed form, as save() keeps it, also when it was
+    // already checked on the way.
     ASSERT_TRUE(store->save_gzip("status", *gzip_compress("{\"ok\":true}")));
     EXPECT_TRUE(raw.value("status")->starts_with(kVersion1Prefix));
     EXPECT_EQ(**store->get("status"), "{\"ok\":true}");
+    ASSERT_TRUE(store->save_gzip("status", *gzip_compress("{\"ok\":false}"), 12));
+    EXPECT_TRUE(raw.value("status")->starts_with(kVersion1Prefix));
+    EXPECT_EQ(**store->get("status"), "{\"ok\":false}");
+
+    // A large text checked as it arrived is sealed as it came, and reads back whole.
+    auto const other = large_text(kCompressFrom * 5);
+    auto const other_gzip = *gzip_compress(other, 6);
+    ASSERT_TRUE(store->save_gzip("products_other", other_gzip, other.size()));
+    ASSERT_TRUE(raw.value("products_other")->starts_with(kVersion2Prefix));
+    EXPECT_EQ(**store->get("products_other"), other);
+    EXPECT_EQ((*store->get_for_page("products_other"))->bytes, other_gzip);
 
     // What is not one whole gzip member of UTF-8 text is refused; the stored value stays.
     auto truncated = gzip.substr(0, gzip.size() - 9);
