@@ -3,7 +3,7 @@
 // the window; each function returns plain figures.
 import { snapshotTextPieces } from "../src/data/catalog-snapshot";
 import { gzipTextPieces } from "../src/data/text-gzip";
-import { GzipText, invoke } from "../src/host/invoke";
+import { invoke, TextUpload } from "../src/host/invoke";
 import { prepareSearchIndexes } from "../src/search/engine";
 import { mainImageAddress, type ProductRecord } from "../src/records/product";
 import { latin1Json, type CatalogSnapshot } from "../src/records/snapshot";
@@ -32,7 +32,7 @@ export interface SaveRun {
 /**
  * The held snapshot to the store, one call: as stringified, escaped to Latin-1, or (with the
  * worker's source) as the snapshot store saves it now, escaped and compressed in a worker while
- * it is written, then sent as gzip bytes.
+ * it is written, its compressed parts sent to the host meanwhile.
  */
 export async function timeSave(key: string, rounds: number, latin1 = false, gzipWorkerSource?: string): Promise<SaveRun[]> {
   const snapshot = held.snapshot;
@@ -43,11 +43,13 @@ export async function timeSave(key: string, rounds: number, latin1 = false, gzip
   const runs: SaveRun[] = [];
   for (let i = 0; i < rounds; i++) {
     const t0 = now();
-    let payload: string | GzipText;
+    let payload: string | TextUpload;
     if (startWorker) {
-      const gzip = await gzipTextPieces(snapshotTextPieces(snapshot), startWorker);
-      if (!gzip) throw new Error("the text could not be compressed in a worker");
-      payload = new GzipText(gzip);
+      // As the program saves: compressed parts go to the host while the rest is written.
+      const upload = new TextUpload("save_app_cache", true);
+      const compressed = await gzipTextPieces(snapshotTextPieces(snapshot), (bytes) => upload.append(bytes), startWorker);
+      if (!compressed) throw new Error("the text could not be compressed in a worker");
+      payload = upload;
     } else {
       payload = latin1 ? latin1Json(snapshot) : JSON.stringify(snapshot);
     }

@@ -16,7 +16,7 @@ bool valid_id(std::string_view id)
 
 struct PartSpec {
     std::string_view id;
-    std::size_t offset = 0;
+    std::size_t index = 0;
     bool gzip = false;
 };
 
@@ -34,7 +34,7 @@ std::optional<PartSpec> parse_spec(std::string_view spec)
         parsed.gzip = true;
         rest = rest.substr(0, second);
     }
-    auto [end, failure] = std::from_chars(rest.data(), rest.data() + rest.size(), parsed.offset);
+    auto [end, failure] = std::from_chars(rest.data(), rest.data() + rest.size(), parsed.index);
     if (!valid_id(parsed.id) || rest.empty() || failure != std::errc {} || end != rest.data() + rest.size())
         return std::nullopt;
     return parsed;
@@ -49,13 +49,13 @@ Result<void> StagedParts::add(std::string const& command, std::string_view spec,
         return make_error("malformed part header for command `" + command + "`");
     auto same = [&](StagedUpload const& upload) { return upload.command == command && upload.id == parsed->id; };
     auto found = std::find_if(m_uploads.begin(), m_uploads.end(), same);
-    if (parsed->offset == 0) {
+    if (parsed->index == 0) {
         if (found != m_uploads.end())
             m_uploads.erase(found);
         // An upload the page gave up on (a reload, a failed save) makes way for new ones.
         while (m_uploads.size() >= kMaxStagedUploads)
             m_uploads.pop_front();
-        StagedUpload upload { command, std::string(parsed->id), {}, std::nullopt };
+        StagedUpload upload { command, std::string(parsed->id), {}, 0, std::nullopt };
         if (parsed->gzip)
             upload.gzip.emplace();
         m_uploads.push_back(std::move(upload));
@@ -70,8 +70,8 @@ Result<void> StagedParts::add(std::string const& command, std::string_view spec,
         return refuse("its first part never arrived");
     if (found->gzip.has_value() != parsed->gzip)
         return refuse("its parts differ in encoding");
-    if (parsed->offset != found->bytes.size())
-        return refuse("it does not continue the parts so far");
+    if (parsed->index != found->parts)
+        return refuse("it does not follow the parts so far");
     if (bytes_held() + part.size() > kMaxStagedBytes)
         return refuse("more than " + std::to_string(kMaxStagedBytes >> 20) + " MiB waiting");
     if (found->gzip) {
@@ -82,6 +82,7 @@ Result<void> StagedParts::add(std::string const& command, std::string_view spec,
         found->bytes = std::move(part);
     else
         found->bytes += part;
+    ++found->parts;
     return {};
 }
 

@@ -16,9 +16,9 @@
 
 namespace zelvo::app {
 
-// "<id>;<offset>[;gzip]" on a part: offset 0 opens the upload (again), every other part must
-// start where the bytes so far end. With "gzip" the bytes are one gzip member of UTF-8 text,
-// checked as they arrive.
+// "<id>;<n>[;gzip]" on a part, n counting the upload's parts from 0: part 0 opens the upload
+// (again), every other must be the next. With "gzip" the bytes are one gzip member of UTF-8
+// text, checked as they arrive.
 inline constexpr char const* kPartHeader = "X-Zelvo-Part";
 // "<id>" on the command's call: its text member is the parts so far followed by the call's own.
 inline constexpr char const* kStagedHeader = "X-Zelvo-Staged";
@@ -30,6 +30,7 @@ struct StagedUpload {
     std::string command;
     std::string id;
     std::string bytes;
+    std::size_t parts = 0;
     std::optional<store::GzipTextCheck> gzip; // set for a gzip upload
 };
 

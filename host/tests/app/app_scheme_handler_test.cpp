@@ -201,7 +201,7 @@ TEST(AppSchemeHandler, LongArgumentsSentAheadInParts)
 
     // A text in parts, cut inside "ç": the command sees the whole text once, and not before.
     ASSERT_EQ(part("echo", "a1;0", "Pe\xC3").status, 200);
-    ASSERT_EQ(part("echo", "a1;3", "\xA7" "a ").status, 200);
+    ASSERT_EQ(part("echo", "a1;1", "\xA7" "a ").status, 200);
     EXPECT_EQ(h.runs, 0);
     auto whole = call("echo", "a1", "", "fim");
     ASSERT_EQ(whole.status, 200) << whole.body;
@@ -215,7 +215,7 @@ TEST(AppSchemeHandler, LongArgumentsSentAheadInParts)
     auto gzip = *store::gzip_compress(text);
     auto cut = gzip.size() / 2;
     ASSERT_EQ(part("unpack", "g;0;gzip", gzip.substr(0, cut)).status, 200);
-    ASSERT_EQ(part("unpack", "g;" + std::to_string(cut) + ";gzip", gzip.substr(cut)).status, 200);
+    ASSERT_EQ(part("unpack", "g;1;gzip", gzip.substr(cut)).status, 200);
     auto packed = call("unpack", "g", ";gzip", "");
     ASSERT_EQ(packed.status, 200) << packed.body;
     auto unpacked = Json::parse(packed.body);
@@ -233,10 +233,10 @@ TEST(AppSchemeHandler, LongArgumentsSentAheadInParts)
     };
     std::string const bad_utf8 = *store::gzip_compress("ab\xFF" "cd");
     Case const refused[] = {
-        { "no first part", { { "n;5", "hello" } }, "n", "", "did not all arrive" },
-        { "a gap", { { "n;0", "hel" }, { "n;4", "o" } }, "n", "", "did not all arrive" },
+        { "no first part", { { "n;1", "hello" } }, "n", "", "did not all arrive" },
+        { "a gap", { { "n;0", "hel" }, { "n;2", "o" } }, "n", "", "did not all arrive" },
         { "another command's parts", {}, "a2", "", "did not all arrive" },
-        { "encodings differ between parts", { { "n;0", "hel" }, { "n;3;gzip", "lo" } }, "n", "", "did not all arrive" },
+        { "encodings differ between parts", { { "n;0", "hel" }, { "n;1;gzip", "lo" } }, "n", "", "did not all arrive" },
         { "the call's encoding differs", { { "n;0", "hello" } }, "n", ";gzip", "differ in encoding" },
         { "not UTF-8", { { "n;0", "ab\xFF" } }, "n", "", "invalid UTF-8" },
         { "not gzip", { { "n;0;gzip", "not gzip at all" } }, "n", ";gzip", "did not all arrive" },

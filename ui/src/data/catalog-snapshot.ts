@@ -1,7 +1,7 @@
 // The stored catalogue of this installation's company: one JSON text per slug, kept by
 // the host's encrypted store in the program and by the browser's database (or its
 // local storage) in a plain browser.
-import { GzipText, invoke, isDesktop } from "../host/invoke";
+import { invoke, isDesktop, TextUpload } from "../host/invoke";
 import { readStored, removeStored, writeStored } from "../host/local-storage";
 import { keyValueDatabase } from "./browser-database";
 import type { CompanyRecord } from "../records/company";
@@ -102,9 +102,11 @@ export async function loadCatalogSnapshot(): Promise<CatalogSnapshot | null> {
 export async function saveCatalogSnapshot(snapshot: CatalogSnapshot): Promise<void> {
   const key = snapshotKey();
   if (isDesktop()) {
-    // Compressed while it is written where the engine can; else the text as it is.
-    const gzip = await gzipTextPieces(snapshotTextPieces(snapshot));
-    await invoke("save_app_cache", { key, payload: gzip ? new GzipText(gzip) : latin1Json(cleanSnapshotForSave(snapshot)) });
+    // Compressed while it is written where the engine can, its bytes going to the host while
+    // the rest is still written; else the text as it is.
+    const upload = new TextUpload("save_app_cache", true);
+    const compressed = await gzipTextPieces(snapshotTextPieces(snapshot), (bytes) => upload.append(bytes));
+    await invoke("save_app_cache", { key, payload: compressed ? upload : latin1Json(cleanSnapshotForSave(snapshot)) });
     return;
   }
   const text = latin1Json(cleanSnapshotForSave(snapshot));

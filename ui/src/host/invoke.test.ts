@@ -1,6 +1,6 @@
 import { gzipSync } from "node:zlib";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { bytesFromJson, bytesToJson, GzipText, invoke, isDesktop } from "./invoke";
+import { bytesFromJson, bytesToJson, GzipText, invoke, isDesktop, TextUpload } from "./invoke";
 
 type Answer = { status: number; body: string | Uint8Array<ArrayBuffer>; headers?: Record<string, string> };
 const gzip = (text: string) => new Uint8Array(gzipSync(text));
@@ -66,6 +66,73 @@ describe("invoke", () => {
     const bytes = body;
     expect(JSON.parse(new TextDecoder().decode(bytes.subarray(0, Number(length))))).toEqual({ key: "products_açaí" });
     expect(bytes.subarray(Number(length))).toEqual(packed);
+  });
+
+  describe("an argument too long for one request", () => {
+    type Call = { url: string; headers: Record<string, string>; body: string | Uint8Array };
+    // A host that records every request and refuses parts from `refuseAt` on.
+    function partsHost(refuseAt = Infinity) {
+      const calls: Call[] = [];
+      vi.stubGlobal("fetch", async (url: string, init: RequestInit) => {
+        const headers = init.headers as Record<string, string>;
+        calls.push({ url, headers, body: init.body as string | Uint8Array });
+        const part = headers["X-Zelvo-Part"];
+        if (part && Number(part.split(";")[1]) >= refuseAt) return new Response("part refused: disk full", { status: 500 });
+        return new Response("null", { status: 200 });
+      });
+      return calls;
+    }
+    const joined = (bodies: (string | Uint8Array)[]) =>
+      bodies.map((body) => (typeof body === "string" ? body : new TextDecoder().decode(body))).join("");
+
+    it.each([
+      // A surrogate pair straddles the 4 Mi-character cut: it must stay in one part.
+      { what: "text", value: "a".repeat(4 * 1024 * 1024 - 1) + "🚗" + "é".repeat(5 * 1024 * 1024), encoding: undefined },
+      { what: "gzip text", value: new GzipText(new Uint8Array(9 * 1024 * 1024).fill(0x41)), encoding: "gzip" },
+    ])("goes ahead in parts, in order, and the call takes them ($what)", async ({ value, encoding }) => {
+      const calls = partsHost();
+      await invoke("save_pdf", { fileName: "a.pdf", base64: value });
+      const parts = calls.slice(0, -1);
+      const call = calls[calls.length - 1];
+      expect(parts).toHaveLength(3);
+      const id = parts[0].headers["X-Zelvo-Part"].split(";")[0];
+      expect(id).toMatch(/^[0-9a-f]{32}$/);
+      parts.forEach((part, index) => {
+        expect(part.url).toBe("app://localhost/__ipc/save_pdf");
+        expect(part.headers["X-Zelvo-Ipc"]).toBe("t0k3n");
+        expect(part.headers["X-Zelvo-Part"]).toBe([id, index, encoding].filter((x) => x !== undefined).join(";"));
+      });
+      const expected = value instanceof GzipText ? new TextDecoder().decode(value.gzip) : value;
+      expect(joined(parts.map((part) => part.body)) === expected).toBe(true);
+      // Every text part ends on a whole character.
+      for (const part of parts) if (typeof part.body === "string") expect(part.body).not.toMatch(/[\ud800-\udbff]$/);
+      expect(call.headers["X-Zelvo-Staged"]).toBe(id);
+      const [member, length, callEncoding] = call.headers["X-Zelvo-Text-Member"].split(";");
+      expect([member, callEncoding]).toEqual(["base64", encoding]);
+      expect(call.body).toBe(JSON.stringify({ fileName: "a.pdf" }));
+      expect(Number(length)).toBe(new TextEncoder().encode(call.body as string).length);
+    });
+
+    it("sends an upload's parts as they are added, and an empty one as an empty member", async () => {
+      const calls = partsHost();
+      const upload = new TextUpload("save_app_cache", true);
+      upload.append(new Uint8Array([1, 2]));
+      upload.append(new Uint8Array([3]));
+      await invoke("save_app_cache", { key: "k", payload: upload });
+      expect(calls.map((call) => call.headers["X-Zelvo-Part"])).toEqual([`${upload.id};0;gzip`, `${upload.id};1;gzip`, undefined]);
+      expect(calls[2].headers["X-Zelvo-Staged"]).toBe(upload.id);
+
+      await invoke("save_app_cache", { key: "k", payload: new TextUpload("save_app_cache", false) });
+      expect(calls[3].headers["X-Zelvo-Staged"]).toBeUndefined();
+      expect(calls[3].headers["X-Zelvo-Text-Member"]).toBe("payload;11");
+    });
+
+    it("answers a refused part as the call's failure, and never makes the call", async () => {
+      const calls = partsHost(1);
+      await expect(invoke("save_pdf", { fileName: "a.pdf", base64: "A".repeat(9 * 1024 * 1024) })).rejects.toBe("part refused: disk full");
+      // The part after the refused one is not sent either.
+      expect(calls.map((call) => call.headers["X-Zelvo-Part"]?.split(";")[1])).toEqual(["0", "1"]);
+    });
   });
 
   it.each([

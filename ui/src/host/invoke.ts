@@ -63,6 +63,10 @@ async function readGzipText(response: Response): Promise<string> {
 // A text argument this long travels raw after the other arguments rather than inside their
 // JSON: the page then never escapes a whole catalogue, nor the host parse it.
 const RAW_TEXT_FROM = 256 * 1024;
+// Longer than this, it goes ahead of the call in parts: WebKit copies a request's body in one
+// go on the page's thread, tens of milliseconds per megabyte of text.
+const PARTS_FROM = 8 * 1024 * 1024;
+const PART_SIZE = 4 * 1024 * 1024;
 
 /**
  * A text argument already compressed into one gzip member. It travels as those bytes after
@@ -70,6 +74,83 @@ const RAW_TEXT_FROM = 256 * 1024;
  */
 export class GzipText {
   constructor(readonly gzip: Uint8Array) {}
+}
+
+function uploadId(): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  return Array.from(bytes, (byte) => byte.toString(16).padStart(2, "0")).join("");
+}
+
+/**
+ * A text argument sent to the host in parts ahead of its command's call, as the parts become
+ * available (a text compressed while it is written goes while the rest is still compressed).
+ * Parts go one after another; pass the upload as the argument's value to `invoke`, which waits
+ * for them and answers the first part's failure as the call's. Gzip parts together form one
+ * gzip member, which the host checks as they arrive.
+ */
+export class TextUpload {
+  readonly id = uploadId();
+  private count = 0;
+  private sent: Promise<void> = Promise.resolve();
+
+  constructor(
+    readonly command: string,
+    readonly gzip: boolean,
+  ) {}
+
+  get parts(): number {
+    return this.count;
+  }
+
+  append(part: string | Uint8Array<ArrayBuffer>): void {
+    const index = this.count++;
+    const spec = `${this.id};${index}${this.gzip ? ";gzip" : ""}`;
+    this.sent = this.sent.then(async () => {
+      const { token, endpoint } = bridgeInfo();
+      let response: Response;
+      try {
+        response = await fetch(`${endpoint}${encodeURIComponent(this.command)}`, {
+          method: "POST",
+          headers: { "X-Zelvo-Ipc": token, "Content-Type": "application/octet-stream", "X-Zelvo-Part": spec },
+          body: part,
+        });
+      } catch (error) {
+        throw String(error instanceof Error ? error.message : error);
+      }
+      if (!response.ok) throw await readAll(response);
+    });
+    // The call answers a failure; until then it must not count as unhandled.
+    this.sent.catch(() => undefined);
+  }
+
+  /** Settles once every part is through (rejects with the first failure). */
+  finished(): Promise<void> {
+    return this.sent;
+  }
+}
+
+// Cut a text into parts of about PART_SIZE characters, never between the two halves of a
+// surrogate pair (each part is sent as UTF-8 on its own).
+function textParts(text: string): string[] {
+  const parts: string[] = [];
+  for (let start = 0; start < text.length; ) {
+    let end = Math.min(start + PART_SIZE, text.length);
+    if (end < text.length && (text.charCodeAt(end) & 0xfc00) === 0xdc00) end -= 1;
+    parts.push(text.slice(start, end));
+    start = end;
+  }
+  return parts;
+}
+
+function uploadOf(command: string, value: string | GzipText): TextUpload {
+  const upload = new TextUpload(command, value instanceof GzipText);
+  if (value instanceof GzipText) {
+    const bytes = value.gzip;
+    for (let start = 0; start < bytes.length; start += PART_SIZE) upload.append(bytes.slice(start, start + PART_SIZE));
+  } else {
+    for (const part of textParts(value)) upload.append(part);
+  }
+  return upload;
 }
 
 // Bytes, never a Blob: WebKitGTK's own process crashed reading a Blob body of a request to
@@ -81,13 +162,27 @@ function concatBytes(head: Uint8Array, tail: Uint8Array): Uint8Array<ArrayBuffer
   return body;
 }
 
-function requestBody(args: InvokeArgs): { body: string | Uint8Array<ArrayBuffer>; headers: Record<string, string> } {
-  for (const [member, value] of Object.entries(args)) {
+type RequestBody = { body: string | Uint8Array<ArrayBuffer>; headers: Record<string, string> };
+
+async function requestBody(command: string, args: InvokeArgs): Promise<RequestBody> {
+  for (const [member, original] of Object.entries(args)) {
+    let value = original;
+    if (typeof value === "string" && value.length >= PARTS_FROM) value = uploadOf(command, value);
+    else if (value instanceof GzipText && value.gzip.length >= PARTS_FROM) value = uploadOf(command, value);
+    const upload = value instanceof TextUpload;
     const packed = value instanceof GzipText;
-    if (!packed && (typeof value !== "string" || value.length < RAW_TEXT_FROM)) continue;
+    if (!upload && !packed && (typeof value !== "string" || value.length < RAW_TEXT_FROM)) continue;
     const rest = JSON.stringify({ ...args, [member]: undefined });
     const restBytes = new TextEncoder().encode(rest);
-    if (packed) return { body: concatBytes(restBytes, value.gzip), headers: { "X-Zelvo-Text-Member": `${member};${restBytes.length};gzip` } };
+    if (value instanceof TextUpload) {
+      await value.finished();
+      const spec = `${member};${restBytes.length}${value.gzip ? ";gzip" : ""}`;
+      const headers: Record<string, string> = { "X-Zelvo-Text-Member": spec };
+      // An upload that never got a part is simply an empty member.
+      if (value.parts > 0) headers["X-Zelvo-Staged"] = value.id;
+      return { body: rest, headers };
+    }
+    if (value instanceof GzipText) return { body: concatBytes(restBytes, value.gzip), headers: { "X-Zelvo-Text-Member": `${member};${restBytes.length};gzip` } };
     return { body: rest + value, headers: { "X-Zelvo-Text-Member": `${member};${restBytes.length}` } };
   }
   return { body: JSON.stringify(args), headers: {} };
@@ -101,14 +196,15 @@ export async function invoke<T = unknown>(command: string, args: InvokeArgs = {}
   const { token, endpoint } = bridgeInfo();
   let response: Response;
   try {
-    const { body, headers } = requestBody(args ?? {});
+    const { body, headers } = await requestBody(command, args ?? {});
     response = await fetch(`${endpoint}${encodeURIComponent(command)}`, {
       method: "POST",
       headers: { "X-Zelvo-Ipc": token, "Content-Type": "application/json", ...headers },
       body,
     });
   } catch (error) {
-    throw String(error instanceof Error ? error.message : error);
+    // A part's failure is already the host's text.
+    throw typeof error === "string" ? error : String(error instanceof Error ? error.message : error);
   }
   const kind = response.ok ? response.headers.get("X-Zelvo-Result") : null;
   if (kind === "gzip-text") {

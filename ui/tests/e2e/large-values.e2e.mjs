@@ -1,6 +1,7 @@
 // A large stored value through the real window and the page's own `invoke`: kept compressed
 // in the store ("v2:", nothing readable in the file), it crosses to the page as gzip bytes and
-// comes back as the very text that was saved, characters outside Latin-1 included.
+// comes back as the very text that was saved, characters outside Latin-1 included. A text
+// too long for one request goes ahead of its call in parts.
 import { test, before } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -25,7 +26,7 @@ test("a large text is stored compressed and reaches the page whole", (t) =>
     const result = await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       const { invoke } = window.ZelvoInvoke;
-      const products = Array.from({ length: 30000 }, (_, i) => ({
+      const products = Array.from({ length: 90000 }, (_, i) => ({
         id: 10001 + i, codigo: "ZX-" + i, titulo: "Pastilha de freio… nº " + i, anos: "2010/\\u200b2015", marca: "Bosch 🚗",
       }));
       const text = JSON.stringify({ company: { nome: "Acme Peças" }, products });
@@ -36,14 +37,15 @@ test("a large text is stored compressed and reaches the page whole", (t) =>
         done({ length: text.length, same: back === text, small });
       })().catch((error) => done({ error: String(error) }));`);
     assert.equal(result.error, undefined);
-    assert.ok(result.length > 2_000_000, `a large text (${result.length} characters)`);
+    // Longer than one request carries: it goes ahead of the call in parts.
+    assert.ok(result.length > 9_000_000, `a large text (${result.length} characters)`);
     assert.equal(result.same, true, "the text read back is the text saved");
     assert.equal(result.small, null);
 
     const database = readFileSync(join(world.appData, "com.zelvonet.acme", "zelvo.db"));
     assert.ok(database.includes("v2:"), "kept in the compressed form");
     assert.ok(!database.includes("Pastilha"), "nothing readable in the file");
-    assert.ok(database.length < 2_000_000, `the file stays small (${database.length} bytes)`);
+    assert.ok(database.length < 4_000_000, `the file stays small (${database.length} bytes)`);
   }));
 
 test("the test helper reads a compressed value too, and small values stay in the first form", (t) =>
