@@ -6,6 +6,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { TDocumentDefinitions } from "pdfmake/interfaces";
 import type { CompanyRecord } from "../records/company";
 import type { ProductRecord } from "../records/product";
+import { Utf8Text } from "../host/invoke";
 import { catalogDocument, productBlock, productLink } from "./pdf-document";
 import { drainInOnePass, writePdf } from "./pdf-writer";
 import {
@@ -19,8 +20,10 @@ import {
   type PdfWriter,
 } from "./pdf-export";
 
+const base64Text = (value: string | Utf8Text) => (typeof value === "string" ? value : new TextDecoder().decode(value.bytes));
+
 const invoke = vi.hoisted(() => vi.fn());
-vi.mock("../host/invoke", () => ({ invoke, isDesktop: () => true }));
+vi.mock("../host/invoke", async (original) => ({ ...(await original<typeof import("../host/invoke")>()), invoke, isDesktop: () => true }));
 
 const company: CompanyRecord = { id: 1, nome: "Acme Peças", slug: "acme", cor_pdf: "#aa0000" } as CompanyRecord;
 const products: ProductRecord[] = [
@@ -240,7 +243,7 @@ describe("the writer's worker", () => {
         setTimeout(() => {
           if (behaviour === "crashes while writing") this.onerror?.({ message: "" });
           else if (behaviour === "answers an error") this.onmessage?.({ data: { ok: false, error: "no room", phases } });
-          else this.onmessage?.({ data: { ok: true, result: "JVBERi0x", phases } });
+          else this.onmessage?.({ data: { ok: true, result: new TextEncoder().encode("JVBERi0x"), phases } });
         });
       }
       terminate() {
@@ -257,9 +260,10 @@ describe("the writer's worker", () => {
   const document = catalogDocument(blocks, null, { picture0: jpeg.slice() });
 
   it.each([
-    ["writes", (base64: string) => expect(base64).toBe("JVBERi0x")],
+    // The worker's Base64 comes as the text's bytes, for the bridge to send on as they are.
+    ["writes", (base64: string | Utf8Text) => expect(base64 instanceof Utf8Text && base64Text(base64)).toBe("JVBERi0x")],
     // Never started: the page writes the PDF itself.
-    ["fails to load", (base64: string) => expect(Buffer.from(base64, "base64").toString("latin1")).toMatch(/^%PDF-/)],
+    ["fails to load", (base64: string | Utf8Text) => expect(Buffer.from(base64Text(base64), "base64").toString("latin1")).toMatch(/^%PDF-/)],
   ] as const)("a worker that %s", async (behaviour, check) => {
     performance.clearMeasures();
     const workers = fakeWriterWorkers(behaviour);
@@ -363,7 +367,7 @@ describe("the writer's stream", () => {
 
 describe("the written PDF", () => {
   it("holds the texts, links, Roboto fonts and the pictures given as bytes", async () => {
-    const base64 = await pdfmakeWriter.base64(
+    const base64 = base64Text(await pdfmakeWriter.base64(
       catalogDocument(
         products.map((product) =>
           productBlock({
@@ -377,7 +381,7 @@ describe("the written PDF", () => {
         null,
         { picture0: jpeg },
       ),
-    );
+    ));
     const folder = mkdtempSync(join(tmpdir(), "zelvo-pdf-"));
     try {
       const file = join(folder, "catalogo.pdf");

@@ -2,7 +2,7 @@
 // written by pdfmake, then saved through the host's dialog (desktop) or downloaded (browser).
 import type { Content, TDocumentDefinitions } from "pdfmake/interfaces";
 import { buildSettings } from "../build-settings";
-import { invoke, isDesktop } from "../host/invoke";
+import { invoke, isDesktop, Utf8Text } from "../host/invoke";
 import { downloadBytes, imageExtension, isProductImageReference } from "../data/image-cache";
 import type { CompanyRecord } from "../records/company";
 import type { ProductRecord } from "../records/product";
@@ -250,7 +250,8 @@ export function pageSlices(sliceMs = 16): () => Promise<void> {
 }
 
 export interface PdfWriter {
-  base64(document: TDocumentDefinitions): Promise<string>;
+  /** The PDF as Base64 text (as its bytes where a worker wrote it). */
+  base64(document: TDocumentDefinitions): Promise<string | Utf8Text>;
   blob(document: TDocumentDefinitions): Promise<Blob>;
 }
 
@@ -292,13 +293,13 @@ class WriterWorker {
   }
 
   /** The PDF; null when the worker never started (nothing was handed to it). */
-  async write(document: TDocumentDefinitions, output: PdfOutput): Promise<string | Blob | null> {
+  async write(document: TDocumentDefinitions, output: PdfOutput): Promise<Utf8Text | Blob | null> {
     // Only a running worker gets the pictures: handed over, they are gone from the page.
     if (!(await this.started)) return null;
-    return new Promise<string | Blob>((resolve, reject) => {
+    return new Promise<Utf8Text | Blob>((resolve, reject) => {
       this.onReply = (reply) => {
         if ("phases" in reply) measureWriterPhases(reply.phases);
-        if ("ok" in reply && reply.ok) resolve(reply.result);
+        if ("ok" in reply && reply.ok) resolve(ArrayBuffer.isView(reply.result) ? new Utf8Text(reply.result) : reply.result);
         else reject(new Error("error" in reply ? reply.error : "Falha no gerador de PDF"));
       };
       this.onFailure = reject;
@@ -333,7 +334,7 @@ export function startPdfWriter(): PdfWriter & { close(): void } {
       worker = null;
     }
   }
-  const write = async (document: TDocumentDefinitions, output: PdfOutput): Promise<string | Blob> => {
+  const write = async (document: TDocumentDefinitions, output: PdfOutput): Promise<string | Utf8Text | Blob> => {
     const written = worker ? await worker.write(document, output) : null;
     if (written !== null) return written;
     const phases: WriterPhase[] = [];
@@ -344,7 +345,7 @@ export function startPdfWriter(): PdfWriter & { close(): void } {
     }
   };
   return {
-    base64: async (document) => (await write(document, "base64")) as string,
+    base64: async (document) => (await write(document, "base64")) as string | Utf8Text,
     blob: async (document) => (await write(document, "blob")) as Blob,
     close: () => worker?.close(),
   };

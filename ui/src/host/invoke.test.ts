@@ -1,6 +1,6 @@
 import { gzipSync } from "node:zlib";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { bytesFromJson, bytesToJson, GzipText, invoke, isDesktop, TextUpload } from "./invoke";
+import { bytesFromJson, bytesToJson, GzipText, invoke, isDesktop, TextUpload, Utf8Text } from "./invoke";
 
 type Answer = { status: number; body: string | Uint8Array<ArrayBuffer>; headers?: Record<string, string> };
 const gzip = (text: string) => new Uint8Array(gzipSync(text));
@@ -66,6 +66,13 @@ describe("invoke", () => {
     const bytes = body;
     expect(JSON.parse(new TextDecoder().decode(bytes.subarray(0, Number(length))))).toEqual({ key: "products_açaí" });
     expect(bytes.subarray(Number(length))).toEqual(packed);
+
+    // A text given as its bytes goes the same way, unmarked.
+    await invoke("save_pdf", { fileName: "a.pdf", base64: new Utf8Text(new TextEncoder().encode("JVBERi0x")) });
+    const call = calls[1].init as { body: Uint8Array; headers: Record<string, string> };
+    const [, textLength, textEncoding] = call.headers["X-Zelvo-Text-Member"].split(";");
+    expect(textEncoding).toBeUndefined();
+    expect(new TextDecoder().decode(call.body.subarray(Number(textLength)))).toBe("JVBERi0x");
   });
 
   describe("an argument too long for one request", () => {
@@ -82,19 +89,22 @@ describe("invoke", () => {
       });
       return calls;
     }
+    // The bytes the host joins, read as text.
     const joined = (bodies: (string | Uint8Array)[]) =>
-      bodies.map((body) => (typeof body === "string" ? body : new TextDecoder().decode(body))).join("");
+      new TextDecoder().decode(Buffer.concat(bodies.map((body) => (typeof body === "string" ? new TextEncoder().encode(body) : body))));
 
     it.each([
-      // A surrogate pair straddles the 4 Mi-character cut: it must stay in one part.
+      // A surrogate pair straddles a cut (every 1 Mi characters): it must stay in one part.
       { what: "text", value: "a".repeat(4 * 1024 * 1024 - 1) + "🚗" + "é".repeat(5 * 1024 * 1024), encoding: undefined },
       { what: "gzip text", value: new GzipText(new Uint8Array(9 * 1024 * 1024).fill(0x41)), encoding: "gzip" },
+      // Bytes are cut anywhere, inside a character too: the host joins them before reading.
+      { what: "text as its bytes", value: new Utf8Text(new TextEncoder().encode("é".repeat(5 * 1024 * 1024))), encoding: undefined },
     ])("goes ahead in parts, in order, and the call takes them ($what)", async ({ value, encoding }) => {
       const calls = partsHost();
       await invoke("save_pdf", { fileName: "a.pdf", base64: value });
       const parts = calls.slice(0, -1);
       const call = calls[calls.length - 1];
-      expect(parts).toHaveLength(3);
+      expect(parts.length).toBeGreaterThanOrEqual(9);
       const id = parts[0].headers["X-Zelvo-Part"].split(";")[0];
       expect(id).toMatch(/^[0-9a-f]{32}$/);
       parts.forEach((part, index) => {
@@ -102,7 +112,8 @@ describe("invoke", () => {
         expect(part.headers["X-Zelvo-Ipc"]).toBe("t0k3n");
         expect(part.headers["X-Zelvo-Part"]).toBe([id, index, encoding].filter((x) => x !== undefined).join(";"));
       });
-      const expected = value instanceof GzipText ? new TextDecoder().decode(value.gzip) : value;
+      const expected =
+        value instanceof GzipText ? new TextDecoder().decode(value.gzip) : value instanceof Utf8Text ? new TextDecoder().decode(value.bytes) : value;
       expect(joined(parts.map((part) => part.body)) === expected).toBe(true);
       // Every text part ends on a whole character.
       for (const part of parts) if (typeof part.body === "string") expect(part.body).not.toMatch(/[\ud800-\udbff]$/);

@@ -64,9 +64,10 @@ async function readGzipText(response: Response): Promise<string> {
 // JSON: the page then never escapes a whole catalogue, nor the host parse it.
 const RAW_TEXT_FROM = 256 * 1024;
 // Longer than this, it goes ahead of the call in parts: WebKit copies a request's body in one
-// go on the page's thread, tens of milliseconds per megabyte of text.
-const PARTS_FROM = 8 * 1024 * 1024;
-const PART_SIZE = 4 * 1024 * 1024;
+// go while the page waits, tens of milliseconds per megabyte (a 69 MB PDF held the page for
+// 0.6-2 s; parts of 4 MiB still for ~280 ms once, parts of 1 MiB never over ~160 ms).
+const PARTS_FROM = 4 * 1024 * 1024;
+const PART_SIZE = 1024 * 1024;
 
 /**
  * A text argument already compressed into one gzip member. It travels as those bytes after
@@ -74,6 +75,14 @@ const PART_SIZE = 4 * 1024 * 1024;
  */
 export class GzipText {
   constructor(readonly gzip: Uint8Array) {}
+}
+
+/**
+ * A text argument given as its UTF-8 bytes (a worker hands them over without a copy, and the
+ * page never holds them as a string). The host checks they are UTF-8.
+ */
+export class Utf8Text {
+  constructor(readonly bytes: Uint8Array<ArrayBuffer>) {}
 }
 
 function uploadId(): string {
@@ -142,11 +151,13 @@ function textParts(text: string): string[] {
   return parts;
 }
 
-function uploadOf(command: string, value: string | GzipText): TextUpload {
+function uploadOf(command: string, value: string | GzipText | Utf8Text): TextUpload {
   const upload = new TextUpload(command, value instanceof GzipText);
-  if (value instanceof GzipText) {
-    const bytes = value.gzip;
-    for (let start = 0; start < bytes.length; start += PART_SIZE) upload.append(bytes.slice(start, start + PART_SIZE));
+  if (typeof value !== "string") {
+    const bytes = value instanceof GzipText ? value.gzip : value.bytes;
+    // Bytes may be cut anywhere: the host joins the parts before it reads them as text. Views
+    // of the same buffer, not copies: the page allocates nothing for the parts.
+    for (let start = 0; start < bytes.length; start += PART_SIZE) upload.append(bytes.subarray(start, start + PART_SIZE) as Uint8Array<ArrayBuffer>);
   } else {
     for (const part of textParts(value)) upload.append(part);
   }
@@ -169,9 +180,9 @@ async function requestBody(command: string, args: InvokeArgs): Promise<RequestBo
     let value = original;
     if (typeof value === "string" && value.length >= PARTS_FROM) value = uploadOf(command, value);
     else if (value instanceof GzipText && value.gzip.length >= PARTS_FROM) value = uploadOf(command, value);
-    const upload = value instanceof TextUpload;
-    const packed = value instanceof GzipText;
-    if (!upload && !packed && (typeof value !== "string" || value.length < RAW_TEXT_FROM)) continue;
+    else if (value instanceof Utf8Text && value.bytes.length >= PARTS_FROM) value = uploadOf(command, value);
+    const special = value instanceof TextUpload || value instanceof GzipText || value instanceof Utf8Text;
+    if (!special && (typeof value !== "string" || value.length < RAW_TEXT_FROM)) continue;
     const rest = JSON.stringify({ ...args, [member]: undefined });
     const restBytes = new TextEncoder().encode(rest);
     if (value instanceof TextUpload) {
@@ -183,6 +194,7 @@ async function requestBody(command: string, args: InvokeArgs): Promise<RequestBo
       return { body: rest, headers };
     }
     if (value instanceof GzipText) return { body: concatBytes(restBytes, value.gzip), headers: { "X-Zelvo-Text-Member": `${member};${restBytes.length};gzip` } };
+    if (value instanceof Utf8Text) return { body: concatBytes(restBytes, value.bytes), headers: { "X-Zelvo-Text-Member": `${member};${restBytes.length}` } };
     return { body: rest + value, headers: { "X-Zelvo-Text-Member": `${member};${restBytes.length}` } };
   }
   return { body: JSON.stringify(args), headers: {} };
