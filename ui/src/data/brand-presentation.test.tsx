@@ -17,6 +17,7 @@ const { NetworkProvider } = await import("./network-provider");
 const { AppDataProvider } = await import("./app-data-provider");
 const { BrandColorApplier, CompanyIconApplier, CompanyLogo } = await import("./brand-presentation");
 const { forgetStartupLoad } = await import("./catalog-loader");
+const { forgetKnownSnapshot } = await import("./catalog-snapshot");
 type CompanyRecord = import("../records/company").CompanyRecord;
 
 function world(children: React.ReactNode) {
@@ -39,6 +40,7 @@ function storeCompany(company: CompanyRecord) {
 
 beforeEach(() => {
   host = createFakeHost();
+  forgetKnownSnapshot();
   host.server.online = false;
   forgetStartupLoad();
   localStorage.clear();

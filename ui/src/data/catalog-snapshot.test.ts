@@ -11,13 +11,14 @@ vi.mock("../host/invoke", async (original) => ({
 }));
 vi.mock("./install-profile", () => ({ getCompanySlug: () => "acme", getCompanyDisplayName: () => "Acme" }));
 
-const { cleanSnapshotForSave, clearCatalogData, loadCatalogSnapshot, saveCatalogSnapshot, snapshotTextPieces } = await import("./catalog-snapshot");
+const { cleanSnapshotForSave, clearCatalogData, forgetKnownSnapshot, loadCatalogSnapshot, saveCatalogSnapshot, snapshotTextPieces } = await import("./catalog-snapshot");
 const { latin1Json } = await import("../records/snapshot");
 const { brandAssetExtension, brandColorFor, logoForTheme, refreshBrandAssets } = await import("./brand");
 const { setForcedOffline } = await import("./connectivity");
 
 beforeEach(() => {
   host = createFakeHost();
+  forgetKnownSnapshot();
   desktop = true;
   setForcedOffline(false);
   localStorage.clear();
@@ -65,6 +66,7 @@ describe("snapshot store in the program", () => {
   it("saves cleaned JSON under the slug's key and reads it back", async () => {
     await saveCatalogSnapshot(snapshot({ company: { id: 7, capa_local: "blob:x" }, totalProducts: 4 }));
     expect(JSON.parse(host.store.get("products_acme")!).company.capa_local).toBeNull();
+    forgetKnownSnapshot(); // read from the store, not remembered
     expect(await loadCatalogSnapshot()).toMatchObject({ totalProducts: 4 });
   });
 
@@ -74,7 +76,37 @@ describe("snapshot store in the program", () => {
     const stored = host.store.get("products_acme")!;
     expect(stored).not.toMatch(/[\u0100-\uffff]/);
     expect(stored).toContain("ç");
+    forgetKnownSnapshot();
     expect((await loadCatalogSnapshot())!.products[0].nome).toBe(title);
+  });
+
+  it("remembers what it read or saved, as stored, until a delete or a failed save", async () => {
+    const saved = snapshot({
+      company: { id: 7, capa_local: "blob:x", logo_local: "/cache/logo.png" },
+      products: [{ id: 1, nome: "Peça", image_local: "blob:app://localhost/1" }, { id: 2, nome: "Filtro" }],
+      totalProducts: 2,
+    });
+    await saveCatalogSnapshot(saved);
+    const remembered = await loadCatalogSnapshot();
+    expect(host.count("get_app_cache")).toBe(0);
+    // The same as reading the stored text back.
+    forgetKnownSnapshot();
+    expect(remembered).toEqual(await loadCatalogSnapshot());
+    expect(host.count("get_app_cache")).toBe(1);
+    await loadCatalogSnapshot();
+    expect(host.count("get_app_cache")).toBe(1);
+
+    // A failed save leaves the stored value unknown: the next load reads it (the old one).
+    host.failing.set("save_app_cache", "disco cheio");
+    await expect(saveCatalogSnapshot(snapshot({ totalProducts: 9 }))).rejects.toBe("disco cheio");
+    host.failing.delete("save_app_cache");
+    expect(await loadCatalogSnapshot()).toMatchObject({ totalProducts: 2 });
+    expect(host.count("get_app_cache")).toBe(2);
+
+    // Cleared: nothing is remembered, and nothing stored.
+    await clearCatalogData();
+    expect(await loadCatalogSnapshot()).toBeNull();
+    expect(host.count("get_app_cache")).toBe(3);
   });
 
   it("builds the stored text in pieces that join into the cleaned snapshot's text", () => {

@@ -74,12 +74,31 @@ export function snapshotTextPieces(snapshot: CatalogSnapshot): Generator<string>
   return latin1JsonPieces(cleaned, "products", PRODUCTS_PER_PIECE, cleanProduct);
 }
 
+// In the program, the snapshot this page last read or wrote under its key. Nothing else writes
+// the store while the window is open, so reading and parsing the stored text again (53 MB at
+// 20,000 products: a second of reading, over half a second holding the page) would give the
+// same snapshot; the company refresh and the version check ask for it every few minutes.
+// Forgotten on a delete and on a failed save (what is stored is then not known).
+let known: { key: string; snapshot: CatalogSnapshot; clean: boolean } | null = null;
+
+/** Forgets the remembered snapshot, so the next load reads the store (another store behind the page). */
+export function forgetKnownSnapshot(): void {
+  known = null;
+}
+
 /** The stored snapshot of the current company, or null (also for a text that is not JSON). */
 export async function loadCatalogSnapshot(): Promise<CatalogSnapshot | null> {
   const key = snapshotKey();
   if (isDesktop()) {
+    if (known?.key === key) {
+      // As it was stored: a snapshot remembered from a save is cleaned once, when first asked for.
+      if (!known.clean) known = { key, snapshot: cleanSnapshotForSave(known.snapshot), clean: true };
+      return { ...known.snapshot };
+    }
     const text = await invoke<string | null>("get_app_cache", { key });
-    return asSnapshot(parseJson(text));
+    const snapshot = asSnapshot(parseJson(text));
+    if (snapshot) known = { key, snapshot, clean: true };
+    return snapshot ? { ...snapshot } : null;
   }
   let text: unknown;
   try {
@@ -105,8 +124,14 @@ export async function saveCatalogSnapshot(snapshot: CatalogSnapshot): Promise<vo
     // Compressed while it is written where the engine can, its bytes going to the host while
     // the rest is still written; else the text as it is.
     const upload = new TextUpload("save_app_cache", true);
-    const compressed = await gzipTextPieces(snapshotTextPieces(snapshot), (bytes) => upload.append(bytes));
-    await invoke("save_app_cache", { key, payload: compressed ? upload : latin1Json(cleanSnapshotForSave(snapshot)) });
+    try {
+      const compressed = await gzipTextPieces(snapshotTextPieces(snapshot), (bytes) => upload.append(bytes));
+      await invoke("save_app_cache", { key, payload: compressed ? upload : latin1Json(cleanSnapshotForSave(snapshot)) });
+    } catch (error) {
+      known = null;
+      throw error;
+    }
+    known = { key, snapshot, clean: false };
     return;
   }
   const text = latin1Json(cleanSnapshotForSave(snapshot));
@@ -120,6 +145,7 @@ export async function saveCatalogSnapshot(snapshot: CatalogSnapshot): Promise<vo
 }
 
 export async function deleteStoredValue(key: string): Promise<void> {
+  if (known?.key === key) known = null;
   if (isDesktop()) await invoke("delete_app_cache", { key });
   else {
     await appDataDatabase.remove(key).catch(() => undefined);

@@ -12,6 +12,7 @@ vi.mock("./install-profile", () => ({ getCompanySlug: () => "acme", getCompanyDi
 const sync = await import("./catalog-sync");
 const { setForcedOffline } = await import("./connectivity");
 const { clearImageMemo } = await import("./image-cache");
+const { forgetKnownSnapshot } = await import("./catalog-snapshot");
 const { createProgressFilter, groupDigits, imagesLabel, readSyncStatus, runCatalogSync, syncPercent, progressRecord } = sync;
 type SyncProgress = import("./catalog-sync").SyncProgress;
 
@@ -20,6 +21,7 @@ const SNAPSHOT_KEY = "products_acme";
 
 beforeEach(() => {
   host = createFakeHost();
+  forgetKnownSnapshot();
   setForcedOffline(false);
   clearImageMemo();
 });

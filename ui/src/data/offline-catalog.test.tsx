@@ -29,6 +29,7 @@ const { OfflineSyncProvider, useOfflineSync, useOfflineSyncProgress, VERSION_CHE
 );
 const { NetworkProvider } = await import("./network-provider");
 const { forgetStartupLoad } = await import("./catalog-loader");
+const { forgetKnownSnapshot } = await import("./catalog-snapshot");
 
 const SNAPSHOT_KEY = "products_acme";
 const STATUS_KEY = "catalog_sync_status_acme";
@@ -77,6 +78,7 @@ function storeDownloaded(version: number, products = [product(1), product(2)]) {
 
 beforeEach(() => {
   host = createFakeHost();
+  forgetKnownSnapshot();
   history = [];
   operations = null;
   forgetStartupLoad();
