@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { buildDir, closeWelcome, picturesPainted, resultCount, settled, waitFor, waitForCatalog, withProgram, writeSidecar } from "./lib/harness.mjs";
+import { buildDir, clickLaidOut, closeWelcome, picturesPainted, resultCount, settled, waitFor, waitForCatalog, withProgram, writeSidecar } from "./lib/harness.mjs";
 
 const PRODUCTS = 300;
 const installed = {
@@ -111,7 +111,7 @@ test("welcome, top-bar search, filters, the three views, favourites and Escape b
     await css(driver, "[data-view-mode=grid]").click();
     await waitFor(async () => (await all(driver, "[data-card=grid]")) > 0, "the grid");
     const starred = await attribute(driver, "[data-card=grid]", "data-product-id");
-    await css(driver, "[data-card=grid] [data-favorite-star]").click();
+    await clickLaidOut(driver, "[data-card=grid] [data-favorite-star]");
     assert.equal(await driver.executeScript("return document.querySelector('[data-favorites-badge]')?.textContent"), "1");
     assert.equal(await driver.getCurrentUrl(), "app://localhost/", "the star does not open the product");
     await css(driver, "[data-favorites-toggle]").click();

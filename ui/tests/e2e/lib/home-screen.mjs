@@ -41,3 +41,17 @@ export async function picturesPainted(driver) {
     Promise.race([decoded, new Promise((r) => setTimeout(r, 2000))])
       .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
 }
+
+/**
+ * Clicks the first element matching `selector` once it has a box. Cards out of view are
+ * skipped by layout (`content-visibility: auto`) until the page's next rendering, so what a
+ * card holds may have no box for a moment after the card appears, and WebDriver refuses to
+ * click it.
+ */
+export async function clickLaidOut(driver, selector) {
+  await waitFor(
+    () => driver.executeScript(`const box = document.querySelector(${JSON.stringify(selector)})?.getBoundingClientRect(); return !!box && box.width > 0 && box.height > 0;`),
+    `${selector} laid out`,
+  );
+  await driver.findElement({ css: selector }).click();
+}
