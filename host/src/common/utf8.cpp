@@ -143,7 +143,12 @@ std::optional<std::string> utf8_error(std::string_view bytes)
     auto offset = find_invalid_utf8(bytes);
     if (!offset)
         return std::nullopt;
-    return "invalid UTF-8 sequence at byte " + std::to_string(*offset);
+    return utf8_error_at(*offset);
+}
+
+std::string utf8_error_at(std::size_t offset)
+{
+    return "invalid UTF-8 sequence at byte " + std::to_string(offset);
 }
 
 std::string to_utf8_lossy(std::string_view bytes)

@@ -20,6 +20,8 @@ std::optional<std::size_t> find_invalid_utf8(std::string_view bytes);
 
 // The decoder's text for bytes that are not UTF-8, or nullopt when they are.
 std::optional<std::string> utf8_error(std::string_view bytes);
+// That text for a first bad byte at `offset` (a text checked piece by piece).
+std::string utf8_error_at(std::size_t offset);
 
 // Valid sequences copied, every invalid one replaced by U+FFFD.
 std::string to_utf8_lossy(std::string_view bytes);

@@ -212,18 +212,16 @@ Result<void> AppCacheStore::save(std::string_view key, std::string_view payload)
 
 Result<void> AppCacheStore::save_gzip(std::string_view key, std::string_view gzip, std::optional<std::size_t> checked_size)
 {
-    if (checked_size && *checked_size >= kCompressFrom && gzip.size() < *checked_size) {
-        auto guard = TRY(m_mutex.lock());
-        auto key_bytes = TRY(obtain_key(*m_credentials));
-        return upsert_locked(key, TRY(seal_value(key_bytes, gzip, kVersion2Prefix)));
-    }
-    auto text = TRY(gzip_decompress(gzip));
-    if (auto error = utf8_error(text))
-        return make_error(*error);
-    // Small texts keep the plain sealed form, as save() would give them.
-    if (text.size() < kCompressFrom || gzip.size() >= text.size())
-        return save(key, text);
-    std::string().swap(text); // the checked text is not kept while sealing
+    // A large text already checked as it arrived is not inflated again.
+    bool kept_as_sent = checked_size && *checked_size >= kCompressFrom && gzip.size() < *checked_size;
+    if (!kept_as_sent) {
+        auto text = TRY(gzip_decompress(gzip));
+        if (auto error = utf8_error(text))
+            return make_error(*error);
+        // Small texts keep the plain sealed form, as save() would give them.
+        if (text.size() < kCompressFrom || gzip.size() >= text.size())
+            return save(key, text);
+    } // the checked text is not kept while sealing
     auto guard = TRY(m_mutex.lock());
     auto key_bytes = TRY(obtain_key(*m_credentials));
     return upsert_locked(key, TRY(seal_value(key_bytes, gzip, kVersion2Prefix)));

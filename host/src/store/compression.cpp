@@ -150,7 +150,7 @@ Result<void> GzipTextCheck::feed(std::string_view gzip)
         std::size_t unfinished = unfinished_sequence(text);
         std::string_view whole = text.substr(0, filled - unfinished);
         if (auto offset = find_invalid_utf8(whole))
-            return s.fail("invalid UTF-8 sequence at byte " + std::to_string(s.text_size + *offset));
+            return s.fail(utf8_error_at(s.text_size + *offset));
         s.text_size += whole.size();
         std::memmove(s.window.data(), s.window.data() + whole.size(), unfinished);
         bool progressed = filled > s.carried || status == Z_STREAM_END;
@@ -177,7 +177,7 @@ Result<std::size_t> GzipTextCheck::finish()
     if (!s.ended)
         return s.fail(kBadGzipMessage);
     if (s.carried > 0)
-        return s.fail("invalid UTF-8 sequence at byte " + std::to_string(s.text_size));
+        return s.fail(utf8_error_at(s.text_size));
     return s.text_size;
 }
 

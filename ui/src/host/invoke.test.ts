@@ -1,6 +1,6 @@
 import { gzipSync } from "node:zlib";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { bytesFromJson, bytesToJson, GzipText, invoke, isDesktop, TextUpload, Utf8Text } from "./invoke";
+import { bytesFromJson, bytesToJson, invoke, isDesktop, TextUpload, Utf8Text } from "./invoke";
 
 type Answer = { status: number; body: string | Uint8Array<ArrayBuffer>; headers?: Record<string, string> };
 const gzip = (text: string) => new Uint8Array(gzipSync(text));
@@ -54,25 +54,17 @@ describe("invoke", () => {
     expect(JSON.parse(calls[1].init.body as string)).toEqual({ key: "k", payload: "short" });
   });
 
-  it("sends a compressed text argument as its bytes after the other arguments, marked gzip", async () => {
+  it("sends a text given as its bytes raw after the other arguments", async () => {
     const calls = fakeHost({ status: 200, body: "null" });
-    const packed = gzip(`{"titulo":"Peça"}`);
-    await invoke("save_app_cache", { key: "products_açaí", payload: new GzipText(packed) });
+    const text = new TextEncoder().encode(`{"titulo":"Peça"}`);
+    await invoke("save_app_cache", { key: "products_açaí", payload: new Utf8Text(text) });
     const { body, headers } = calls[0].init as { body: Uint8Array; headers: Record<string, string> };
     const [member, length, encoding] = headers["X-Zelvo-Text-Member"].split(";");
-    expect([member, encoding]).toEqual(["payload", "gzip"]);
+    expect([member, encoding]).toEqual(["payload", undefined]);
     // Bytes, not a Blob (see invoke).
     expect(body).toBeInstanceOf(Uint8Array);
-    const bytes = body;
-    expect(JSON.parse(new TextDecoder().decode(bytes.subarray(0, Number(length))))).toEqual({ key: "products_açaí" });
-    expect(bytes.subarray(Number(length))).toEqual(packed);
-
-    // A text given as its bytes goes the same way, unmarked.
-    await invoke("save_pdf", { fileName: "a.pdf", base64: new Utf8Text(new TextEncoder().encode("JVBERi0x")) });
-    const call = calls[1].init as { body: Uint8Array; headers: Record<string, string> };
-    const [, textLength, textEncoding] = call.headers["X-Zelvo-Text-Member"].split(";");
-    expect(textEncoding).toBeUndefined();
-    expect(new TextDecoder().decode(call.body.subarray(Number(textLength)))).toBe("JVBERi0x");
+    expect(JSON.parse(new TextDecoder().decode(body.subarray(0, Number(length))))).toEqual({ key: "products_açaí" });
+    expect(Array.from(body.subarray(Number(length)))).toEqual(Array.from(text));
   });
 
   describe("an argument too long for one request", () => {
@@ -96,10 +88,9 @@ describe("invoke", () => {
     it.each([
       // A surrogate pair straddles a cut (every 1 Mi characters): it must stay in one part.
       { what: "text", value: "a".repeat(4 * 1024 * 1024 - 1) + "🚗" + "é".repeat(5 * 1024 * 1024), encoding: undefined },
-      { what: "gzip text", value: new GzipText(new Uint8Array(9 * 1024 * 1024).fill(0x41)), encoding: "gzip" },
       // Bytes are cut anywhere, inside a character too: the host joins them before reading.
-      { what: "text as its bytes", value: new Utf8Text(new TextEncoder().encode("é".repeat(5 * 1024 * 1024))), encoding: undefined },
-    ])("goes ahead in parts, in order, and the call takes them ($what)", async ({ value, encoding }) => {
+      { what: "text as its bytes", value: new Utf8Text(new TextEncoder().encode("é".repeat(5 * 1024 * 1024))) },
+    ])("goes ahead in parts, in order, and the call takes them ($what)", async ({ value }) => {
       const calls = partsHost();
       await invoke("save_pdf", { fileName: "a.pdf", base64: value });
       const parts = calls.slice(0, -1);
@@ -110,16 +101,15 @@ describe("invoke", () => {
       parts.forEach((part, index) => {
         expect(part.url).toBe("app://localhost/__ipc/save_pdf");
         expect(part.headers["X-Zelvo-Ipc"]).toBe("t0k3n");
-        expect(part.headers["X-Zelvo-Part"]).toBe([id, index, encoding].filter((x) => x !== undefined).join(";"));
+        expect(part.headers["X-Zelvo-Part"]).toBe(`${id};${index}`);
       });
-      const expected =
-        value instanceof GzipText ? new TextDecoder().decode(value.gzip) : value instanceof Utf8Text ? new TextDecoder().decode(value.bytes) : value;
+      const expected = value instanceof Utf8Text ? new TextDecoder().decode(value.bytes) : value;
       expect(joined(parts.map((part) => part.body)) === expected).toBe(true);
       // Every text part ends on a whole character.
       for (const part of parts) if (typeof part.body === "string") expect(part.body).not.toMatch(/[\ud800-\udbff]$/);
       expect(call.headers["X-Zelvo-Staged"]).toBe(id);
       const [member, length, callEncoding] = call.headers["X-Zelvo-Text-Member"].split(";");
-      expect([member, callEncoding]).toEqual(["base64", encoding]);
+      expect([member, callEncoding]).toEqual(["base64", undefined]);
       expect(call.body).toBe(JSON.stringify({ fileName: "a.pdf" }));
       expect(Number(length)).toBe(new TextEncoder().encode(call.body as string).length);
     });

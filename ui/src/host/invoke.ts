@@ -70,14 +70,6 @@ const PARTS_FROM = 4 * 1024 * 1024;
 const PART_SIZE = 1024 * 1024;
 
 /**
- * A text argument already compressed into one gzip member. It travels as those bytes after
- * the other arguments; the host inflates and checks it (a command must accept that form).
- */
-export class GzipText {
-  constructor(readonly gzip: Uint8Array) {}
-}
-
-/**
  * A text argument given as its UTF-8 bytes (a worker hands them over without a copy, and the
  * page never holds them as a string). The host checks they are UTF-8.
  */
@@ -151,13 +143,13 @@ function textParts(text: string): string[] {
   return parts;
 }
 
-function uploadOf(command: string, value: string | GzipText | Utf8Text): TextUpload {
-  const upload = new TextUpload(command, value instanceof GzipText);
-  if (typeof value !== "string") {
-    const bytes = value instanceof GzipText ? value.gzip : value.bytes;
+function uploadOf(command: string, value: string | Utf8Text): TextUpload {
+  const upload = new TextUpload(command, false);
+  if (value instanceof Utf8Text) {
+    const bytes = value.bytes;
     // Bytes may be cut anywhere: the host joins the parts before it reads them as text. Views
     // of the same buffer, not copies: the page allocates nothing for the parts.
-    for (let start = 0; start < bytes.length; start += PART_SIZE) upload.append(bytes.subarray(start, start + PART_SIZE) as Uint8Array<ArrayBuffer>);
+    for (let start = 0; start < bytes.length; start += PART_SIZE) upload.append(bytes.subarray(start, start + PART_SIZE));
   } else {
     for (const part of textParts(value)) upload.append(part);
   }
@@ -179,9 +171,8 @@ async function requestBody(command: string, args: InvokeArgs): Promise<RequestBo
   for (const [member, original] of Object.entries(args)) {
     let value = original;
     if (typeof value === "string" && value.length >= PARTS_FROM) value = uploadOf(command, value);
-    else if (value instanceof GzipText && value.gzip.length >= PARTS_FROM) value = uploadOf(command, value);
     else if (value instanceof Utf8Text && value.bytes.length >= PARTS_FROM) value = uploadOf(command, value);
-    const special = value instanceof TextUpload || value instanceof GzipText || value instanceof Utf8Text;
+    const special = value instanceof TextUpload || value instanceof Utf8Text;
     if (!special && (typeof value !== "string" || value.length < RAW_TEXT_FROM)) continue;
     const rest = JSON.stringify({ ...args, [member]: undefined });
     const restBytes = new TextEncoder().encode(rest);
@@ -193,7 +184,6 @@ async function requestBody(command: string, args: InvokeArgs): Promise<RequestBo
       if (value.parts > 0) headers["X-Zelvo-Staged"] = value.id;
       return { body: rest, headers };
     }
-    if (value instanceof GzipText) return { body: concatBytes(restBytes, value.gzip), headers: { "X-Zelvo-Text-Member": `${member};${restBytes.length};gzip` } };
     if (value instanceof Utf8Text) return { body: concatBytes(restBytes, value.bytes), headers: { "X-Zelvo-Text-Member": `${member};${restBytes.length}` } };
     return { body: rest + value, headers: { "X-Zelvo-Text-Member": `${member};${restBytes.length}` } };
   }
