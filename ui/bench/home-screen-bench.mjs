@@ -8,7 +8,10 @@
 //
 //   ZELVO_BUILD_DIR=/path/to/host-build scripts/with-desktop-session \
 //     node ui/bench/home-screen-bench.mjs [--dist ui/dist] [--label NAME] [--products 20000]
-//       [--rounds 3] [--no-chromium | --chromium-only] [--start-only] [--verbose]
+//       [--rounds 3] [--plain-starts 3] [--no-chromium | --chromium-only] [--start-only] [--verbose]
+//
+// After the driven rounds, --plain-starts starts the program as users do, without WebDriver
+// (whose session adds its own work to a start), and times its start to the first 48 cards.
 //
 // --dist names the Vite build to measure (another build, such as an older one, compares);
 // the program needs a development build of the host, which takes its page from the address
@@ -59,12 +62,17 @@ const TYPING_PAUSE_MS = 150;
 const SCROLL_TARGET = 1000;
 
 const PROBE = readFileSync(join(here, "home-screen-probe.js"), "utf8");
+// Starts of the program as a user starts it (no WebDriver), measured after the driven ones.
+const plainStarts = Number(option("plain-starts", "3"));
+/** What the probe told the server: the first 48 cards painted, on the page's clock. */
+const probeReports = [];
 
 async function servePageWithProbe() {
   if (!existsSync(join(dist, "index.html"))) throw new Error(`no Vite build in ${dist}`);
   return servePage(dist, {
     page: (html) => html.replace("<head>", '<head><script src="/__home-probe.js"></script>'),
     files: { "/__home-probe.js": PROBE },
+    reports: { "/__home-probe-report": (text) => probeReports.push(JSON.parse(decodeURIComponent(text))) },
   });
 }
 
@@ -284,6 +292,31 @@ async function measureSession(steps, startOnPageClock, { early = false } = {}) {
   return figures;
 }
 
+/**
+ * Starts without WebDriver: the program run as a user runs it (WebDriver's session adds its
+ * own work to a start); the probe tells the page's server when the first 48 cards painted.
+ */
+async function plainStartRuns(world, page) {
+  const { spawn } = await import("node:child_process");
+  const starts = [];
+  for (let round = 0; round < plainStarts; round++) {
+    probeReports.length = 0;
+    const child = spawn(world.program, [], { env: { ...world.env, ZELVO_DEV_URL: page.url, ...usersRendererEnv() }, stdio: "ignore" });
+    try {
+      const report = await waitFor(() => probeReports[0] ?? null, "the probe's report of a plain start", 60000, 50);
+      const toOrigin = -processStartOnPageClock(child.pid, report.timeOrigin);
+      starts.push(toOrigin + report.cards48.painted);
+      if (verbose) console.log(`plain start: process → page ${ms(toOrigin)}, page → cards ${ms(report.cards48.painted)} (in the DOM ${ms(report.cards48.dom)}); thread held [at, ms] ${JSON.stringify(report.beats)}; first frames ${JSON.stringify(report.frames)}`);
+      // The start's preparation runs on: let it end before the next start.
+      await sleep(8000);
+    } finally {
+      child.kill("SIGTERM");
+      if (child.exitCode === null) await new Promise((done) => child.once("exit", done));
+    }
+  }
+  return starts;
+}
+
 async function webKitRuns(page) {
   const world = await makeWorld("home-bench");
   writeSidecar(world, { slug, displayName: settings.defaultProfile.displayName });
@@ -308,6 +341,7 @@ async function webKitRuns(page) {
         await session.stop();
       }
     }
+    if (results.length) results.plainStarts = await plainStartRuns(world, page);
   } finally {
     await removeWorld(world);
   }
@@ -406,6 +440,8 @@ const heldText = (list) =>
 
 function report(where, results) {
   const normal = results.filter((r) => !r.early);
+  if (results.plainStarts?.length)
+    console.log(`\n${where}: started as a user starts it (no WebDriver): start → first 48 cards painted ${range(results.plainStarts)}`);
   if (startOnly) {
     console.log(`\n## ${where} — ${label}: start and preparation only`);
     for (const r of results) console.log(`cards from start ${ms(r.cardsFromStart)}; held before ${heldText([r.startHeld])}; preparation ${ms(r.optionsAfterCards)}, held ${heldText([r.preparationHeld])}`);

@@ -89,7 +89,12 @@
     }
     if (probe.cards48 === null && cardCount() >= 48) {
       probe.cards48 = { dom: now(), painted: null };
-      whenPainted((t) => (probe.cards48.painted = t));
+      whenPainted((t) => {
+        probe.cards48.painted = t;
+        // Told to the benchmark's server too, for a start without WebDriver.
+        const report = JSON.stringify({ timeOrigin: probe.timeOrigin, cards48: probe.cards48, beats: probe.beats.filter(([, gap]) => gap > 40).map(([at, gap]) => [Math.round(at), Math.round(gap)]), frames: probe.frames.slice(0, 12).map(Math.round) });
+        fetch(`/__home-probe-report?${encodeURIComponent(report)}`).catch(() => {});
+      });
     }
     if (probe.optionsShown === null && manufacturerOptions() > 0) probe.optionsShown = now();
   }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ["data-result-count"] });

@@ -29,6 +29,7 @@ describe("startApplication", () => {
       initInstallProfile: async () => ({ slug: "acme", displayName: "Acme Peças" }),
       setWindowTitle: vi.fn(async () => {}),
       render: (container) => void rendered.push(container),
+      readAhead: vi.fn(async () => {}),
       applyAppearance: vi.fn(),
       container: () => document.getElementById("root"),
       ...overrides,
@@ -49,6 +50,7 @@ describe("startApplication", () => {
     expect(d.applyAppearance).toHaveBeenCalled();
     expect(d.setWindowTitle).toHaveBeenCalledWith("Acme Peças");
     expect(rendered).toEqual([document.getElementById("root")]);
+    expect(d.readAhead).toHaveBeenCalledOnce();
   });
 
   it.each([

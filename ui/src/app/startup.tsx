@@ -3,6 +3,7 @@
 // line of text in the window.
 import { StrictMode, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
+import { readFirstScreenAhead } from "../data/catalog-snapshot";
 import { initInstallProfile, type InstallProfile } from "../data/install-profile";
 import { isDesktop } from "../host/invoke";
 import { setWindowTitle } from "../host/shell";
@@ -18,6 +19,8 @@ export interface StartupDeps {
   initInstallProfile: () => Promise<InstallProfile>;
   setWindowTitle: (title: string) => Promise<void>;
   render: (container: HTMLElement, onFailure: (error: unknown) => void) => void;
+  /** Reads what the first screen shows, once the profile names the company (never fails). */
+  readAhead: () => Promise<void>;
   /** Theme and text size, before the first render. */
   applyAppearance: () => void;
   container: () => HTMLElement | null;
@@ -37,6 +40,7 @@ export const defaultStartupDeps: StartupDeps = {
   initInstallProfile,
   setWindowTitle,
   render: (container, onFailure) => renderApp(container, onFailure),
+  readAhead: readFirstScreenAhead,
   applyAppearance: () => applyStoredAppearance(),
   container: () => document.getElementById("root"),
 };
@@ -54,11 +58,14 @@ export async function startApplication(deps: StartupDeps = defaultStartupDeps): 
     deps.applyAppearance();
     if (desktop) {
       const profile = await deps.initInstallProfile();
+      const readAhead = deps.readAhead();
       try {
         await deps.setWindowTitle(profile.displayName);
       } catch (error) {
         console.warn(WINDOW_TITLE_WARNING, error);
       }
+      // A few kilobytes: the first render can then show the catalogue's first screen.
+      await readAhead;
     }
     const container = deps.container();
     if (!container) throw new Error('Elemento "root" não encontrado.');

@@ -9,6 +9,7 @@ const catalog = {
   products: [] as ProductRecord[],
   categories: [],
   totalProducts: 0,
+  firstScreen: [] as ProductRecord[],
   loading: false,
   error: null as string | null,
 };
@@ -143,7 +144,7 @@ beforeEach(() => {
   sessionStorage.clear();
   observers.length = 0;
   vi.stubGlobal("IntersectionObserver", FakeIntersectionObserver);
-  Object.assign(catalog, { products: Array.from({ length: 100 }, (_, i) => item(i + 1)), totalProducts: 250, loading: false, error: null });
+  Object.assign(catalog, { products: Array.from({ length: 100 }, (_, i) => item(i + 1)), totalProducts: 250, firstScreen: [], loading: false, error: null });
   catalog.company = { id: 7, nome: "Acme Peças", slug: "acme" };
 });
 afterEach(() => {
@@ -400,6 +401,43 @@ describe("home screen", () => {
       Object.assign(catalog, state);
       renderHome();
       expect(find()).toBeTruthy();
+    });
+  });
+
+  describe("the first screen while the stored catalogue is read", () => {
+    const first = Array.from({ length: 48 }, (_, i) => item(i + 1));
+    const reading = () => Object.assign(catalog, { products: [], firstScreen: first, totalProducts: 20000, loading: true });
+
+    it("shows its cards and the catalogue's total, inert, until the catalogue replaces them", () => {
+      reading();
+      const { rerender } = renderHome();
+      const shown = document.querySelector("[data-first-screen]")!;
+      expect(shown.hasAttribute("inert")).toBe(true);
+      expect(cards()).toBe(48);
+      expect(count()).toBe(20000);
+      expect(document.querySelector("[data-card]")?.getAttribute("data-product-id")).toBe("1");
+
+      Object.assign(catalog, { products: Array.from({ length: 100 }, (_, i) => item(i + 1)), firstScreen: [], totalProducts: 100, loading: false });
+      rerender(<></>);
+      renderHome();
+      expect(document.querySelector("[data-first-screen]")).toBeNull();
+      expect(cards()).toBe(48);
+      expect(count()).toBe(100);
+    });
+
+    it.each([
+      ["favourites mode restored", () => sessionStorage.setItem(SESSION_SNAPSHOT_KEY, JSON.stringify({ filters: {}, showFavorites: true })), { restore: true }],
+      ["a search restored", () => sessionStorage.setItem(SESSION_SNAPSHOT_KEY, JSON.stringify({ filters: {}, search: "filtro" })), { restore: true }],
+      ["a facet navigated to", () => undefined, { filters: { montadora: "Fiat" } }],
+      ["the summary view stored", () => localStorage.setItem(VIEW_MODE_KEY, "resumida"), undefined],
+      ["another sort order stored", () => localStorage.setItem("zelvo-desktop-sort-field", "title"), undefined],
+    ])("is not shown with %s (the catalogue would show other products): a spinner", (_name, arrange, state) => {
+      arrange();
+      reading();
+      renderHome(state);
+      expect(document.querySelector("[data-first-screen]")).toBeNull();
+      expect(cards()).toBe(0);
+      expect(screen.getByRole("status", { name: "Carregando..." })).toBeTruthy();
     });
   });
 });

@@ -10,10 +10,10 @@ import { ProductDetail } from "../product/product-detail";
 import { useI18n } from "../i18n/i18n-provider";
 import { answersUnprepared, buildCategoryIndex, filterAndSort, highlightModel } from "../search/engine";
 import type { ProductRecord } from "../records/product";
-import { readFilters, type CatalogFilters, type SortField } from "../search/catalog-filters";
+import { hasFacet, isSet, readFilters, type CatalogFilters, type SortField } from "../search/catalog-filters";
 import { CatalogShell, type ShellChrome } from "../shell/catalog-shell";
 import { FilterPanel } from "../shell/filters/filter-panel";
-import { writeSortField } from "../shell/filters/sort-preference";
+import { readSortField, writeSortField } from "../shell/filters/sort-preference";
 import { useFilterState, type FilterState } from "../shell/filters/use-filter-state";
 import { SyncProgressBar } from "../shell/sync-progress-bar";
 import { TopBar } from "../shell/top-bar";
@@ -84,9 +84,19 @@ interface FilterReplacement {
   filters: unknown;
 }
 
+/**
+ * The first screen stands for the catalogue only where the catalogue itself would show the
+ * same: its first products in the stored order, nothing narrowing or reordering them.
+ */
+export function showsFirstScreen(screen: { globalSearch: string; showFavorites: boolean; viewMode: ViewMode; filters: unknown; replaced: boolean }): boolean {
+  if (screen.globalSearch !== "" || screen.showFavorites || screen.viewMode === "resumida" || screen.replaced) return false;
+  const filters = readFilters(screen.filters, readSortField());
+  return !hasFacet(filters) && !isSet(filters.search) && filters.sortField === "access";
+}
+
 function HomeCatalog() {
   const location = useLocation();
-  const { products, loading } = useAppData();
+  const { products, loading, firstScreen, totalProducts } = useAppData();
   const [entry] = useState<EntryState>(() => entryState(location.state, readViewMode(), restoredSnapshot));
   const [topText, setTopText] = useState(entry.search);
   const [globalSearch, setGlobalSearch] = useState(entry.search.trim());
@@ -184,14 +194,29 @@ function HomeCatalog() {
 
   // Selections restored or navigated to must meet the loaded catalogue, never an empty one.
   if (products.length === 0 && loading) {
+    const first =
+      firstScreen.length > 0 &&
+      (viewMode === "grid" || viewMode === "list") &&
+      showsFirstScreen({ globalSearch, showFavorites, viewMode, filters: lastFilters.current, replaced: replacement !== null })
+        ? { products: firstScreen, mode: viewMode }
+        : null;
     return (
       <>
         <HomeLayout screen={screen} filterState={null}>
-          {() => (
-            <div className="flex flex-1 items-center justify-center" data-content-area="">
-              <CatalogSpinner />
-            </div>
-          )}
+          {({ width }) =>
+            first ? (
+              <FirstScreenContent
+                products={first.products}
+                mode={first.mode}
+                count={totalProducts || first.products.length}
+                banner={width >= BANNER_MIN_WIDTH}
+              />
+            ) : (
+              <div className="flex flex-1 items-center justify-center" data-content-area="">
+                <CatalogSpinner />
+              </div>
+            )
+          }
         </HomeLayout>
         {welcome}
         {plateDialog}
@@ -204,6 +229,37 @@ function HomeCatalog() {
       {welcome}
       {plateDialog}
     </>
+  );
+}
+
+/**
+ * The catalogue's first products while the rest is read: shown as the catalogue shows them,
+ * but not yet to be used (inert, the tool bar's spinner turning), since opening, marking or
+ * exporting a product needs the whole catalogue.
+ */
+function FirstScreenContent({ products, mode, count, banner }: { products: readonly ProductRecord[]; mode: "grid" | "list"; count: number; banner: boolean }) {
+  const noop = () => undefined;
+  return (
+    <div className="contents" inert aria-busy="true" data-first-screen="">
+      <div className="shrink-0 px-[15px] pt-2">
+        <ToolBar count={count} pending viewMode={mode} onViewMode={noop} sortField="access" onSortField={noop} />
+      </div>
+      <div className="flex min-h-0 flex-1 gap-[15px] overflow-y-auto p-[15px]" data-content-area="">
+        <div className="min-h-0 min-w-0 flex-1">
+          <ProductListing products={products} mode={mode} highlight={null} favoritesMode={false} />
+        </div>
+        {banner ? <SideBanner /> : null}
+      </div>
+    </div>
+  );
+}
+
+function SideBanner() {
+  const { t } = useI18n();
+  return (
+    <aside aria-label={t("banner.sideLabel")} className="sticky top-[15px] shrink-0 self-start" data-banner="">
+      <img src="/assets/img/banner.jpg" alt="" width={124} height={450} className="block h-[450px] w-[124px] rounded-lg object-cover" />
+    </aside>
   );
 }
 
@@ -387,11 +443,7 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
               data-content-area=""
             >
               <div className="min-h-0 min-w-0 flex-1">{content}</div>
-              {banner ? (
-                <aside aria-label={t("banner.sideLabel")} className="sticky top-[15px] shrink-0 self-start" data-banner="">
-                  <img src="/assets/img/banner.jpg" alt="" width={124} height={450} className="block h-[450px] w-[124px] rounded-lg object-cover" />
-                </aside>
-              ) : null}
+              {banner ? <SideBanner /> : null}
             </div>
           </>
         );

@@ -14,7 +14,7 @@ import {
   type LoadPhase,
   type LoadReport,
 } from "./catalog-loader";
-import { clearCatalogData, loadCatalogSnapshot, saveCatalogSnapshot } from "./catalog-snapshot";
+import { clearCatalogData, firstScreenReadAhead, loadCatalogSnapshot, saveCatalogSnapshot } from "./catalog-snapshot";
 import { isForcedOffline } from "./connectivity";
 import { clearImageMemo } from "./image-cache";
 import { useNetwork } from "./network-provider";
@@ -28,6 +28,11 @@ export interface AppDataState {
   products: ProductRecord[];
   categories: CategoryNode[];
   totalProducts: number;
+  /**
+   * While the stored catalogue is read at start-up (products still empty, loading): its
+   * first products in the stored order, to show as they are. Empty otherwise.
+   */
+  firstScreen: ProductRecord[];
   loading: boolean;
   loadPhase: LoadPhase;
   error: string | null;
@@ -52,14 +57,26 @@ interface Catalog {
 }
 
 const EMPTY: Catalog = { company: null, products: [], categories: [], totalProducts: 0 };
+const NO_PRODUCTS: ProductRecord[] = [];
+
+function sameCatalog(a: Catalog, b: Catalog): boolean {
+  return a.company === b.company && a.products === b.products && a.categories === b.categories && a.totalProducts === b.totalProducts;
+}
 
 export function AppDataProvider({ children }: { children: ReactNode }) {
   const { recheck, testOfflineMode } = useNetwork();
-  const [catalog, setCatalog] = useState<Catalog>(EMPTY);
+  // A first screen read before the first render is shown by it.
+  const [ahead] = useState(firstScreenReadAhead);
+  const [catalog, setCatalog] = useState<Catalog>(() =>
+    ahead ? { ...EMPTY, company: ahead.company, totalProducts: ahead.totalProducts } : EMPTY,
+  );
   const [loading, setLoading] = useState(true);
-  const [loadPhase, setLoadPhase] = useState<LoadPhase>("idle");
+  const [loadPhase, setLoadPhase] = useState<LoadPhase>(ahead ? "firstScreen" : "idle");
+  const [firstScreen, setFirstScreen] = useState<ProductRecord[]>(() => ahead?.products ?? NO_PRODUCTS);
   const [error, setError] = useState<string | null>(null);
   const mounted = useRef(true);
+  // The company shown so far came from the first screen only (a failed load then shows no company).
+  const companyFromFirstScreen = useRef(ahead !== null);
   const categoryFillRunning = useRef(false);
 
   useEffect(() => {
@@ -72,14 +89,19 @@ export function AppDataProvider({ children }: { children: ReactNode }) {
   const onReport = useCallback((report: LoadReport) => {
     if (!mounted.current) return;
     setLoadPhase(report.phase);
+    setFirstScreen(report.firstScreen ?? NO_PRODUCTS);
+    if (report.company) companyFromFirstScreen.current = report.phase === "firstScreen";
     if (report.company) {
       const company = report.company;
-      setCatalog((current) => ({
-        company,
-        products: report.products ?? current.products,
-        categories: report.categories ?? current.categories,
-        totalProducts: report.totalProducts ?? current.totalProducts,
-      }));
+      setCatalog((current) => {
+        const next = {
+          company,
+          products: report.products ?? current.products,
+          categories: report.categories ?? current.categories,
+          totalProducts: report.totalProducts ?? current.totalProducts,
+        };
+        return sameCatalog(current, next) ? current : next;
+      });
     }
     // Stored data is on screen: the page is usable while the preparation goes on.
     if (report.phase === "cache") setLoading(false);
@@ -97,10 +119,13 @@ export function AppDataProvider({ children }: { children: ReactNode }) {
         });
       },
       (failure: unknown) => {
-        if (mounted.current) setError(errorText(failure, UNKNOWN_ERROR));
+        if (!mounted.current) return;
+        if (companyFromFirstScreen.current) setCatalog(EMPTY);
+        setError(errorText(failure, UNKNOWN_ERROR));
       },
     ).finally(() => {
       if (!mounted.current) return;
+      setFirstScreen(NO_PRODUCTS);
       setLoading(false);
       setLoadPhase("idle");
     });
@@ -203,6 +228,7 @@ export function AppDataProvider({ children }: { children: ReactNode }) {
   const value = useMemo<AppDataState>(
     () => ({
       ...catalog,
+      firstScreen,
       loading,
       loadPhase,
       error,
@@ -212,7 +238,7 @@ export function AppDataProvider({ children }: { children: ReactNode }) {
       clearCache,
       setLoadError,
     }),
-    [catalog, loading, loadPhase, error, refresh, applySyncedData, applySyncedCompany, clearCache, setLoadError],
+    [catalog, firstScreen, loading, loadPhase, error, refresh, applySyncedData, applySyncedCompany, clearCache, setLoadError],
   );
   return <AppDataContext.Provider value={value}>{children}</AppDataContext.Provider>;
 }

@@ -5,12 +5,12 @@ import { type CategoryNode } from "../records/categories";
 import { readTotalProducts, type CompanyRecord } from "../records/company";
 import { readInteger } from "../records/read";
 import { type CatalogSnapshot } from "../records/snapshot";
-import { loadCatalogSnapshot, saveCatalogSnapshot } from "./catalog-snapshot";
+import { loadCatalogSnapshot, loadFirstScreen, saveCatalogSnapshot } from "./catalog-snapshot";
 import { isForcedOffline, isOnlineNow } from "./connectivity";
 import { clearImageMemo, restoreCompanyImagePaths } from "./image-cache";
 import { fetchCategories, fetchCompany, fetchProducts } from "./server-client";
 
-export type LoadPhase = "idle" | "cache" | "company" | "products" | "saving";
+export type LoadPhase = "idle" | "firstScreen" | "cache" | "company" | "products" | "saving";
 
 export const NO_LOCAL_DATA_MESSAGE = "Nenhum dado salvo localmente para esta empresa.";
 export const SAVE_FAILED_WARNING = "Falha ao salvar catálogo local";
@@ -19,6 +19,8 @@ export interface LoadReport {
   phase: LoadPhase;
   company?: CompanyRecord;
   products?: CatalogSnapshot["products"];
+  /** Phase "firstScreen": the first products to show while the whole catalogue is read. */
+  firstScreen?: CatalogSnapshot["products"];
   categories?: CategoryNode[];
   totalProducts?: number;
 }
@@ -129,8 +131,32 @@ async function firstDownload(report: LoadReporter): Promise<CatalogSnapshot> {
   return snapshot;
 }
 
+// A window that draws no frames (minimised) waits no longer than this.
+const FRAME_WAIT_MAX_MS = 500;
+
+/** Resolves once the page has drawn its next frame (or after FRAME_WAIT_MAX_MS). */
+function afterNextFrame(): Promise<void> {
+  if (typeof requestAnimationFrame !== "function") return Promise.resolve();
+  return new Promise((done) => {
+    const fallback = setTimeout(done, FRAME_WAIT_MAX_MS);
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        clearTimeout(fallback);
+        done();
+      }, 0),
+    );
+  });
+}
+
 async function loadOnce(report: LoadReporter): Promise<CatalogSnapshot> {
   try {
+    // A few kilobytes to paint while the whole catalogue is read (over a second at 20,000).
+    const first = await loadFirstScreen();
+    if (first) {
+      report({ phase: "firstScreen", company: first.company, firstScreen: first.products, totalProducts: first.totalProducts });
+      // Reading the whole catalogue would hold the page while the first screen is drawn.
+      await afterNextFrame();
+    }
     const stored = await loadCatalogSnapshot();
     if (hasCatalog(stored)) {
       report({

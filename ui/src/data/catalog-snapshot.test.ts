@@ -11,7 +11,18 @@ vi.mock("../host/invoke", async (original) => ({
 }));
 vi.mock("./install-profile", () => ({ getCompanySlug: () => "acme", getCompanyDisplayName: () => "Acme" }));
 
-const { cleanSnapshotForSave, clearCatalogData, forgetKnownSnapshot, loadCatalogSnapshot, saveCatalogSnapshot, snapshotTextPieces } = await import("./catalog-snapshot");
+const {
+  cleanSnapshotForSave,
+  clearCatalogData,
+  FIRST_SCREEN_SIZE,
+  forgetKnownSnapshot,
+  loadCatalogSnapshot,
+  firstScreenReadAhead,
+  loadFirstScreen,
+  readFirstScreenAhead,
+  saveCatalogSnapshot,
+  snapshotTextPieces,
+} = await import("./catalog-snapshot");
 const { latin1Json } = await import("../records/snapshot");
 const { brandAssetExtension, brandColorFor, logoForTheme, refreshBrandAssets } = await import("./brand");
 const { setForcedOffline } = await import("./connectivity");
@@ -128,17 +139,92 @@ describe("snapshot store in the program", () => {
     await expect(saveCatalogSnapshot(snapshot())).rejects.toBe("Cannot create an item in a locked collection");
   });
 
-  it("clears the snapshot, the picture cache and the sync status, in that order", async () => {
+  it("clears the first screen, the snapshot, the picture cache and the sync status, in that order", async () => {
+    host.store.set("catalog_first_screen_acme", "{}");
     host.store.set("products_acme", "{}");
     host.store.set("catalog_sync_status_acme", "{}");
     host.store.set("install_profile", "{}");
     await clearCatalogData();
     expect(host.calls.map((c) => [c.command, c.args.key])).toEqual([
+      ["delete_app_cache", "catalog_first_screen_acme"],
       ["delete_app_cache", "products_acme"],
       ["clear_asset_cache", undefined],
       ["delete_app_cache", "catalog_sync_status_acme"],
     ]);
     expect([...host.store.keys()]).toEqual(["install_profile"]);
+  });
+});
+
+describe("the first screen", () => {
+  const many = (count: number) =>
+    Array.from({ length: count }, (_, i) => product(i + 1, [], { image_local: i === 0 ? "blob:app://localhost/1" : `/cache/${i + 1}.webp` }));
+
+  it("is saved after the snapshot: the company and total, the first products cleaned, in order", async () => {
+    await saveCatalogSnapshot(snapshot({ company: { id: 7, nome: "Acme", capa_local: "blob:x" }, products: many(100), totalProducts: 20000 }));
+    expect(host.calls.filter((c) => c.command === "save_app_cache").map((c) => c.args.key)).toEqual(["products_acme", "catalog_first_screen_acme"]);
+    const first = await loadFirstScreen();
+    expect(first).toMatchObject({ company: { id: 7, nome: "Acme", capa_local: null }, totalProducts: 20000 });
+    expect(first!.products.map((p) => p.id)).toEqual(many(FIRST_SCREEN_SIZE).map((p) => p.id));
+    expect(first!.products[0].image_local).toBeNull();
+    expect(first!.products[1].image_local).toBe("/cache/2.webp");
+  });
+
+  it("is removed when the catalogue has no products, and when it cannot be written", async () => {
+    await saveCatalogSnapshot(snapshot({ products: many(3), totalProducts: 3 }));
+    expect((await loadFirstScreen())!.products).toHaveLength(3);
+    await saveCatalogSnapshot(snapshot({ products: [], totalProducts: 0 }));
+    expect(host.store.has("catalog_first_screen_acme")).toBe(false);
+
+    await saveCatalogSnapshot(snapshot({ products: many(3), totalProducts: 3 }));
+    const real = host.invoke;
+    host.invoke = (command, args) =>
+      command === "save_app_cache" && args?.key === "catalog_first_screen_acme" ? Promise.reject("disco cheio") : real(command, args);
+    // The catalogue itself is saved; an older first screen never stands for it.
+    await saveCatalogSnapshot(snapshot({ products: many(5), totalProducts: 5 }));
+    expect(JSON.parse(host.store.get("products_acme")!).totalProducts).toBe(5);
+    expect(host.store.has("catalog_first_screen_acme")).toBe(false);
+    expect(await loadFirstScreen()).toBeNull();
+  });
+
+  it("is not written when the snapshot's save fails", async () => {
+    host.failing.set("save_app_cache", "disco cheio");
+    await expect(saveCatalogSnapshot(snapshot({ products: many(2) }))).rejects.toBe("disco cheio");
+    expect(host.calls.filter((c) => c.command === "save_app_cache")).toHaveLength(1);
+  });
+
+  it.each([
+    ["nothing stored", undefined],
+    ["not JSON", '{"company": {"id": 7}, "products": ['],
+    ["an array", "[]"],
+    ["no company", '{"products": [{"id": 1}], "totalProducts": 1}'],
+    ["a company that is not an object", '{"company": "Acme", "products": [{"id": 1}]}'],
+    ["no products", '{"company": {"id": 7}, "products": [], "totalProducts": 0}'],
+    ["products that are not objects", '{"company": {"id": 7}, "products": [1, 2]}'],
+  ])("reads as none with %s", async (_name, text) => {
+    if (text !== undefined) host.store.set("catalog_first_screen_acme", text);
+    expect(await loadFirstScreen()).toBeNull();
+  });
+
+  it("read ahead once: there for the first render, the next load takes that read, a later one reads again", async () => {
+    await saveCatalogSnapshot(snapshot({ products: many(2), totalProducts: 2 }));
+    expect(firstScreenReadAhead()).toBeNull();
+    await readFirstScreenAhead();
+    expect(host.count("get_app_cache")).toBe(1);
+    expect(firstScreenReadAhead()!.products).toHaveLength(2);
+    expect((await loadFirstScreen())!.products).toHaveLength(2);
+    expect(host.count("get_app_cache")).toBe(1);
+    expect(await loadFirstScreen()).not.toBeNull();
+    expect(host.count("get_app_cache")).toBe(2);
+  });
+
+  it("reads as none when the store cannot be read, and in a plain browser", async () => {
+    host.store.set("catalog_first_screen_acme", '{"company": {"id": 7}, "products": [{"id": 1}], "totalProducts": "x"}');
+    expect(await loadFirstScreen()).toMatchObject({ totalProducts: 0, products: [{ id: 1 }] });
+    host.failing.set("get_app_cache", "the store is locked");
+    expect(await loadFirstScreen()).toBeNull();
+    host.failing.delete("get_app_cache");
+    desktop = false;
+    expect(await loadFirstScreen()).toBeNull();
   });
 });
 

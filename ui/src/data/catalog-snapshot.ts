@@ -22,6 +22,11 @@ export function snapshotKey(slug: string = getCompanySlug()): string {
   return `products_${slug}`;
 }
 
+/** The first screen of the stored catalogue, kept beside it (see loadFirstScreen). */
+export function firstScreenKey(slug: string = getCompanySlug()): string {
+  return `catalog_first_screen_${slug}`;
+}
+
 export function syncStatusKey(slug: string = getCompanySlug()): string {
   return `catalog_sync_status_${slug}`;
 }
@@ -118,6 +123,93 @@ export async function loadCatalogSnapshot(): Promise<CatalogSnapshot | null> {
   return asSnapshot(parsed);
 }
 
+/** As many products as the home screen's first step shows. */
+export const FIRST_SCREEN_SIZE = 48;
+
+/**
+ * What the home screen shows before the whole stored catalogue is read: the company, the
+ * catalogue's total and its first products in the stored (default) order.
+ */
+export interface FirstScreen {
+  company: CompanyRecord;
+  totalProducts: number;
+  products: ProductRecord[];
+}
+
+function asFirstScreen(value: unknown): FirstScreen | null {
+  const record = asSnapshot(value);
+  if (!record) return null;
+  const { company, products, totalProducts } = record as Partial<Record<keyof FirstScreen, unknown>>;
+  if (company === null || typeof company !== "object" || Array.isArray(company)) return null;
+  if (!Array.isArray(products) || products.length === 0) return null;
+  if (!products.every((product) => product !== null && typeof product === "object" && !Array.isArray(product))) return null;
+  return {
+    company: company as CompanyRecord,
+    totalProducts: typeof totalProducts === "number" && Number.isFinite(totalProducts) ? totalProducts : 0,
+    products: (products as ProductRecord[]).slice(0, FIRST_SCREEN_SIZE),
+  };
+}
+
+async function readFirstScreen(key: string): Promise<FirstScreen | null> {
+  try {
+    return asFirstScreen(parseJson(await invoke<string | null>("get_app_cache", { key })));
+  } catch {
+    return null;
+  }
+}
+
+// A read started before the page's first render, taken by the next load.
+let firstScreenAhead: { key: string; read: Promise<FirstScreen | null>; value?: FirstScreen | null } | null = null;
+
+/**
+ * Starts reading the first screen now, so it is there for the page's first render and for the
+ * catalogue's load; resolves once read (never fails).
+ */
+export async function readFirstScreenAhead(): Promise<void> {
+  if (!isDesktop()) return;
+  const key = firstScreenKey();
+  const ahead: NonNullable<typeof firstScreenAhead> = { key, read: readFirstScreen(key) };
+  firstScreenAhead = ahead;
+  ahead.value = await ahead.read;
+}
+
+/** The first screen read ahead for the current company, once read; null otherwise. */
+export function firstScreenReadAhead(): FirstScreen | null {
+  return firstScreenAhead?.key === firstScreenKey() ? (firstScreenAhead.value ?? null) : null;
+}
+
+/**
+ * The stored first screen of the current company in the program, or null (none, unreadable,
+ * or a plain browser, which reads its database in one go). Reading and parsing 53 MB takes
+ * well over a second at 20,000 products; this is a few kilobytes read before it.
+ */
+export function loadFirstScreen(): Promise<FirstScreen | null> {
+  if (!isDesktop()) return Promise.resolve(null);
+  const key = firstScreenKey();
+  const ahead = firstScreenAhead;
+  firstScreenAhead = null;
+  return ahead?.key === key ? ahead.read : readFirstScreen(key);
+}
+
+// Written after each save of the snapshot. A first screen that cannot be written is removed,
+// so no older one stands for a newer catalogue; at worst the screen it shows for a moment is
+// replaced by the catalogue's own.
+async function saveFirstScreen(snapshot: CatalogSnapshot): Promise<void> {
+  const key = firstScreenKey();
+  const products = (snapshot.products ?? []).slice(0, FIRST_SCREEN_SIZE).map(cleanProduct);
+  try {
+    if (products.length === 0) {
+      await invoke("delete_app_cache", { key });
+      return;
+    }
+    const text = latin1Json({ company: cleanCompany(snapshot.company), totalProducts: snapshot.totalProducts, products });
+    await invoke("save_app_cache", { key, payload: text });
+  } catch (error) {
+    console.warn("Falha ao salvar a primeira tela do catálogo", error);
+    await invoke("delete_app_cache", { key }).catch(() => undefined);
+  }
+}
+
 export async function saveCatalogSnapshot(snapshot: CatalogSnapshot): Promise<void> {
   const key = snapshotKey();
   if (isDesktop()) {
@@ -132,6 +224,7 @@ export async function saveCatalogSnapshot(snapshot: CatalogSnapshot): Promise<vo
       throw error;
     }
     known = { key, snapshot, clean: false };
+    await saveFirstScreen(snapshot);
     return;
   }
   const text = latin1Json(cleanSnapshotForSave(snapshot));
@@ -153,9 +246,10 @@ export async function deleteStoredValue(key: string): Promise<void> {
   }
 }
 
-/** Removes the snapshot, every cached picture and the sync status, in that order. */
+/** Removes the first screen, the snapshot, every cached picture and the sync status, in that order. */
 export async function clearCatalogData(): Promise<void> {
   const slug = getCompanySlug();
+  if (isDesktop()) await invoke("delete_app_cache", { key: firstScreenKey(slug) });
   await deleteStoredValue(snapshotKey(slug));
   await clearImageCache();
   if (isDesktop()) await invoke("delete_app_cache", { key: syncStatusKey(slug) });

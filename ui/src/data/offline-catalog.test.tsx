@@ -29,7 +29,7 @@ const { OfflineSyncProvider, useOfflineSync, useOfflineSyncProgress, VERSION_CHE
 );
 const { NetworkProvider } = await import("./network-provider");
 const { forgetStartupLoad } = await import("./catalog-loader");
-const { forgetKnownSnapshot } = await import("./catalog-snapshot");
+const { forgetKnownSnapshot, readFirstScreenAhead } = await import("./catalog-snapshot");
 
 const SNAPSHOT_KEY = "products_acme";
 const STATUS_KEY = "catalog_sync_status_acme";
@@ -43,6 +43,7 @@ function Probe() {
   return (
     <div>
       <span data-testid="count">{data.products.length}</span>
+      <span data-testid="first">{data.firstScreen.length}</span>
       <span data-testid="categories">{data.categories.length}</span>
       <span data-testid="company">{String(data.company?.nome ?? "")}</span>
       <span data-testid="loading">{String(data.loading)}</span>
@@ -112,6 +113,46 @@ describe("start-up", () => {
     expect(text("error")).toBe("");
     await waitFor(() => expect(text("loading")).toBe("false"));
     expect(productRequests()).toBe(0);
+  });
+
+  it("shows the stored first screen while the whole catalogue is read, then the catalogue", async () => {
+    storeDownloaded(3, [product(1), product(2), product(3)]);
+    host.store.set("catalog_first_screen_acme", JSON.stringify({ company: { id: 7, nome: "Primeira" }, totalProducts: 3, products: [product(1)] }));
+    host.server.online = false;
+    let release = () => {};
+    const whole = new Promise<void>((done) => (release = done));
+    const real = host.invoke;
+    host.invoke = async (command, args) => {
+      if (command === "get_app_cache" && args?.key === SNAPSHOT_KEY) await whole;
+      return real(command, args);
+    };
+    renderCatalog();
+    await waitFor(() => expect(text("first")).toBe("1"));
+    expect([text("company"), text("count"), text("loading")]).toEqual(["Primeira", "0", "true"]);
+    release();
+    await waitFor(() => expect(text("count")).toBe("3"));
+    expect([text("first"), text("company")]).toEqual(["0", "Guardada"]);
+  });
+
+  it("a first screen read ahead is there in the first render", async () => {
+    storeDownloaded(3, [product(1), product(2), product(3)]);
+    host.store.set("catalog_first_screen_acme", JSON.stringify({ company: { id: 7, nome: "Primeira" }, totalProducts: 3, products: [product(1), product(2)] }));
+    host.server.online = false;
+    await readFirstScreenAhead();
+    renderCatalog();
+    expect([text("first"), text("company"), text("count")]).toEqual(["2", "Primeira", "0"]);
+    await waitFor(() => expect(text("count")).toBe("3"));
+    expect(text("first")).toBe("0");
+    // The load took the read made ahead.
+    expect(host.calls.filter((c) => c.command === "get_app_cache" && c.args.key === "catalog_first_screen_acme")).toHaveLength(1);
+  });
+
+  it("a first screen without its catalogue, offline: the failure shows, with no company", async () => {
+    localStorage.setItem("offline_mode_acme", "1");
+    host.store.set("catalog_first_screen_acme", JSON.stringify({ company: { id: 7, nome: "Primeira" }, totalProducts: 3, products: [product(1)] }));
+    renderCatalog();
+    await waitFor(() => expect(text("error")).toBe("Nenhum dado salvo localmente para esta empresa."));
+    expect([text("company"), text("first"), text("loading")]).toEqual(["", "0", "false"]);
   });
 
   it("fails with the fixed message and asks nothing without a snapshot in forced offline mode", async () => {

@@ -109,6 +109,11 @@ test("the first start downloads and stores the catalogue, then its pictures, wit
     assert.ok(snapshot.company.logo_local, "the logo is kept in the brand store");
     const referenced = snapshot.products.filter((p) => p.image_local === `local:product:${snapshot.company.id}:${p.id}`);
     assert.ok(referenced.length > PRODUCTS * 0.8, `${referenced.length} products carry their picture reference`);
+    // What the next start paints before the whole catalogue is read: its first 48, in order.
+    const first = await storedJson(driver, `catalog_first_screen_${SLUG}`);
+    assert.deepEqual(first.products.map((p) => p.id), snapshot.products.slice(0, 48).map((p) => p.id));
+    assert.equal(first.totalProducts, snapshot.totalProducts);
+    assert.equal(first.company.id, snapshot.company.id);
     const status = await storedJson(driver, `catalog_sync_status_${SLUG}`);
     assert.equal(status.companySlug, SLUG);
     assert.equal(status.productCount, PRODUCTS);
@@ -129,6 +134,9 @@ test("the first start downloads and stores the catalogue, then its pictures, wit
     assert.equal(await shownCount(offline), String(PRODUCTS));
     const shownAfter = Date.now() - started;
     assert.equal(await downloadRecorded(offline), true);
+    // The catalogue's own first cards are the ones the first screen showed.
+    const shownIds = await offline.executeScript(`return [...document.querySelectorAll("[data-card]")].slice(0, 48).map((card) => Number(card.getAttribute("data-product-id")))`);
+    assert.deepEqual(shownIds, first.products.map((p) => p.id));
     await waitFor(async () => (await shownPictures(offline)).filter(([src, loaded]) => src.startsWith("asset://") && loaded).length >= 6, "cached pictures", 15000);
     assert.equal(await offline.executeScript("return document.querySelector('[data-testid=catalog-error]')"), null);
     console.log(`stored catalogue of ${PRODUCTS} products shown ${shownAfter} ms after the page loaded`);

@@ -26,12 +26,18 @@ const MIME = {
  * Serves a Vite build folder on 127.0.0.1; resolves { url, close, requests }. options.page
  * rewrites index.html as served; options.files adds files by path (benchmark probes).
  */
-export async function servePage(distDir = join(buildDir, "ui-dist"), { page = (html) => html, files = {} } = {}) {
+export async function servePage(distDir = join(buildDir, "ui-dist"), { page = (html) => html, files = {}, reports = {} } = {}) {
   const root = resolve(distDir);
   let requests = 0;
   const server = createServer(async (req, res) => {
     requests++;
     const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    // A path in `reports` takes the request's query text (a page telling the caller something).
+    if (Object.hasOwn(reports, path)) {
+      reports[path](new URL(req.url, "http://x").search.slice(1));
+      res.writeHead(204).end();
+      return;
+    }
     if (Object.hasOwn(files, path)) {
       res.writeHead(200, { "Content-Type": MIME[extname(path)] ?? "application/octet-stream" }).end(files[path]);
       return;
