@@ -15,6 +15,7 @@ const {
   downloadProductImages,
   hashImageUrl,
   imageExtension,
+  knownProductImage,
   resolveProductImage,
   restoreCompanyImagePaths,
   toDisplayUrl,
@@ -186,10 +187,14 @@ describe("product pictures", () => {
     host.files.set("products/7/42/main.jpg", "x");
     host.files.set("products/7/42/main.gif", "x");
     const reference = product(42, [], { image_local: "local:product:7:42" });
+    expect(knownProductImage(7, 42)).toBeUndefined();
     expect(await resolveProductImage(7, reference)).toBe(asset("products/7/42/main.jpg"));
+    // Known at once from then on (a card shown again draws it in its first render).
+    expect(knownProductImage(7, 42)).toBe(asset("products/7/42/main.jpg"));
     host.files.clear();
     expect(await resolveProductImage(7, reference)).toBe(asset("products/7/42/main.jpg"));
     clearImageMemo();
+    expect(knownProductImage(7, 42)).toBeUndefined();
     expect(await resolveProductImage(7, reference)).toBeNull();
 
     const calls = host.calls.length;

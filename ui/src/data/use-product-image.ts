@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState } from "react";
 import { mainImageAddress, type ProductRecord } from "../records/product";
 import { readText } from "../records/read";
 import { isCatalogSyncRunning } from "./catalog-sync";
-import { isBlobAddress, isProductImageReference, resolveProductImage } from "./image-cache";
+import { isBlobAddress, isProductImageReference, knownProductImage, resolveProductImage } from "./image-cache";
 import { useNetwork } from "./network-provider";
 
 function initialImage(product: ProductRecord, forcedOffline: boolean): string | null {
@@ -17,7 +17,10 @@ function initialImage(product: ProductRecord, forcedOffline: boolean): string | 
 
 export function useProductImage(companyId: unknown, product: ProductRecord): string | null {
   const { testOfflineMode } = useNetwork();
-  const [address, setAddress] = useState<string | null>(() => initialImage(product, testOfflineMode));
+  // A picture found before (the same product shown again) is there from the first render.
+  const [address, setAddress] = useState<string | null>(
+    () => knownProductImage(companyId, product.id) ?? initialImage(product, testOfflineMode),
+  );
   const local = product.image_local;
   // The effect follows the picture list by content, not by the array's identity.
   const imagesKey = useMemo(() => JSON.stringify(product.produtos_imagens ?? null), [product.produtos_imagens]);
