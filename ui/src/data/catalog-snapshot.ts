@@ -6,7 +6,8 @@ import { readStored, removeStored, writeStored } from "../host/local-storage";
 import { keyValueDatabase } from "./browser-database";
 import type { CompanyRecord } from "../records/company";
 import type { ProductRecord } from "../records/product";
-import { latin1Json, latin1JsonPieces, type CatalogSnapshot } from "../records/snapshot";
+import { latin1Json, latin1JsonPieces, snapshotParseSteps, type CatalogSnapshot } from "../records/snapshot";
+import { runInSlices } from "../search/steps";
 import { clearImageCache, isBlobAddress } from "./image-cache";
 import { getCompanySlug } from "./install-profile";
 import { gzipTextPieces } from "./text-gzip";
@@ -40,6 +41,16 @@ function parseJson(text: unknown): unknown {
   }
 }
 
+/** The stored text parsed in slices between the page's other tasks; undefined when not JSON. */
+async function parseStoredSnapshot(text: unknown): Promise<unknown> {
+  if (typeof text !== "string" || text === "") return undefined;
+  try {
+    return await runInSlices(snapshotParseSteps(text));
+  } catch {
+    return undefined;
+  }
+}
+
 function asSnapshot(value: unknown): CatalogSnapshot | null {
   if (value === null || typeof value !== "object" || Array.isArray(value)) return null;
   return value as CatalogSnapshot;
@@ -67,15 +78,18 @@ function cleanProduct(product: ProductRecord): ProductRecord {
 
 /**
  * The form a snapshot is stored in: page-temporary ("blob:") addresses cleared, as they
- * mean nothing after this page closes; missing local members become null.
+ * mean nothing after this page closes; missing local members become null; the products last.
  */
 export function cleanSnapshotForSave(snapshot: CatalogSnapshot): CatalogSnapshot {
-  return { ...snapshot, company: cleanCompany(snapshot.company), products: (snapshot.products ?? []).map(cleanProduct) };
+  const { products, ...rest } = snapshot;
+  return { ...rest, company: cleanCompany(snapshot.company), products: (products ?? []).map(cleanProduct) };
 }
 
 /** The text `latin1Json(cleanSnapshotForSave(snapshot))`, built a slice of products at a time. */
 export function snapshotTextPieces(snapshot: CatalogSnapshot): Generator<string> {
-  const cleaned = { ...snapshot, company: cleanCompany(snapshot.company), products: snapshot.products ?? [] };
+  // The products last: a stored text that ends with them is read back a slice at a time.
+  const { products, ...rest } = snapshot;
+  const cleaned = { ...rest, company: cleanCompany(snapshot.company), products: products ?? [] };
   return latin1JsonPieces(cleaned, "products", PRODUCTS_PER_PIECE, cleanProduct);
 }
 
@@ -101,7 +115,7 @@ export async function loadCatalogSnapshot(): Promise<CatalogSnapshot | null> {
       return { ...known.snapshot };
     }
     const text = await invoke<string | null>("get_app_cache", { key });
-    const snapshot = asSnapshot(parseJson(text));
+    const snapshot = asSnapshot(await parseStoredSnapshot(text));
     if (snapshot) known = { key, snapshot, clean: true };
     return snapshot ? { ...snapshot } : null;
   }

@@ -2,6 +2,7 @@
 import type { CategoryNode } from "./categories";
 import type { CompanyRecord } from "./company";
 import type { ProductRecord } from "./product";
+import type { Steps } from "../search/steps";
 
 export interface CatalogSnapshot {
   company: CompanyRecord;
@@ -55,4 +56,59 @@ export function* latin1JsonPieces<T>(
     yield "]";
   }
   yield "}";
+}
+
+// About 10 ms of parsing each in the program's engine.
+const PARSE_SLICE_CHARS = 1 << 20;
+
+function parsed(text: string): { value: unknown } | null {
+  try {
+    return { value: JSON.parse(text) };
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * `JSON.parse(text)` of a stored snapshot, in steps: where the text ends with its products
+ * array (as `latin1JsonPieces` writes it when "products" is the last member), the array is
+ * parsed about a megabyte at a time, cut just before a product that begins like the first
+ * one. A cut that falls inside a product (its own nested list) leaves both sides unbalanced,
+ * so that slice fails to parse and runs on to the next cut; any other shape, or anything that
+ * does not parse, is parsed whole. Throws what `JSON.parse` throws for text that is not JSON.
+ */
+export function* snapshotParseSteps(text: string): Steps<unknown> {
+  const whole = () => JSON.parse(text) as unknown;
+  const marker = ',"products":[';
+  const at = text.indexOf(marker);
+  if (at < 0 || !text.endsWith("]}")) return whole();
+  const head = parsed(`${text.slice(0, at)}}`);
+  if (!head || head.value === null || typeof head.value !== "object" || Array.isArray(head.value)) return whole();
+  const start = at + marker.length;
+  const end = text.length - 2;
+  const products: unknown[] = [];
+  if (start < end) {
+    // Products begin with the same member: `},{"id":` is where one ends and the next begins.
+    const firstKey = /^\{("(?:[^"\\]|\\.)*"):/.exec(text.slice(start, start + 256));
+    if (!firstKey) return whole();
+    const separator = `},{${firstKey[1]}:`;
+    let from = start;
+    while (from < end) {
+      let search = from + PARSE_SLICE_CHARS;
+      for (;;) {
+        const found = search < end ? text.indexOf(separator, search) : -1;
+        const cut = found < 0 || found >= end ? end : found + 1;
+        const slice = parsed(`[${text.slice(from, cut)}]`);
+        if (slice && Array.isArray(slice.value)) {
+          for (const product of slice.value) products.push(product);
+          from = cut === end ? end : cut + 1;
+          break;
+        }
+        if (cut === end) return whole();
+        search = cut;
+      }
+      yield;
+    }
+  }
+  return { ...(head.value as Record<string, unknown>), products };
 }
