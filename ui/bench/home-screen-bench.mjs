@@ -236,6 +236,9 @@ async function measureSession(steps, startOnPageClock, { early = false } = {}) {
   figures.optionsAfterCards = probe.optionsShown - probe.cards48.painted;
   figures.preparationHeld = held(probe, probe.cards48.painted, probe.optionsShown);
   if (verbose) {
+    // User Timing marks the page may carry (added while looking into a start), after the cards.
+    const marks = await run("return performance.getEntriesByType('mark').map((m) => [m.name, Math.round(m.startTime)])");
+    if (marks.length) console.log(`marks after cards painted: ${JSON.stringify(marks.map(([name, at]) => [name, Math.round(at - probe.cards48.painted)]))}`);
     const gaps = probe.frames.slice(1).map((t, i) => [t - probe.cards48.painted, t - probe.frames[i]]).filter(([, gap]) => gap > 200);
     console.log(`frame gaps over 200 ms [ms after cards painted, gap]: ${JSON.stringify(gaps.map(([at, gap]) => [Math.round(at), Math.round(gap)]))}`);
     console.log(`beat gaps over 200 ms: ${JSON.stringify(probe.beats.filter(([, gap]) => gap > 200).map(([at, gap]) => [Math.round(at - probe.cards48.painted), Math.round(gap)]))}`);

@@ -234,15 +234,16 @@ function HomeCatalog() {
 
 /**
  * The catalogue's first products while the rest is read: shown as the catalogue shows them,
- * but not yet to be used (inert, the tool bar's spinner turning), since opening, marking or
- * exporting a product needs the whole catalogue.
+ * but not yet to be used (inert), since opening, marking or exporting a product needs the
+ * whole catalogue. No spinner turns meanwhile: each turn is a frame drawn in software while
+ * the page reads the catalogue between frames.
  */
 function FirstScreenContent({ products, mode, count, banner }: { products: readonly ProductRecord[]; mode: "grid" | "list"; count: number; banner: boolean }) {
   const noop = () => undefined;
   return (
     <div className="contents" inert aria-busy="true" data-first-screen="">
       <div className="shrink-0 px-[15px] pt-2">
-        <ToolBar count={count} pending viewMode={mode} onViewMode={noop} sortField="access" onSortField={noop} />
+        <ToolBar count={count} pending={false} viewMode={mode} onViewMode={noop} sortField="access" onSortField={noop} />
       </div>
       <div className="flex min-h-0 flex-1 gap-[15px] overflow-y-auto p-[15px]" data-content-area="">
         <div className="min-h-0 min-w-0 flex-1">

@@ -176,6 +176,27 @@ describe("invoke", () => {
     });
   });
 
+  it("gives the page its turn while reading a long answer whose pieces are all there, and reads it whole", async () => {
+    // Reads of queued pieces resolve one after another without a task between them.
+    const pieces = Array.from({ length: 40 }, (_, i) => `peça ${i} ç;`);
+    const body = new ReadableStream<Uint8Array>({
+      start(controller) {
+        for (const piece of pieces) controller.enqueue(new TextEncoder().encode(piece));
+        controller.close();
+      },
+    });
+    vi.stubGlobal("fetch", async () => ({ ok: true, status: 200, headers: new Headers({ "X-Zelvo-Result": "text" }), body }));
+    // Every clock reading 30 ms later: each piece read counts as a long one.
+    let clock = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => (clock += 30));
+    let timerRan = false;
+    const reading = invoke<string>("get_app_cache", { key: "k" }).then((text) => [text, timerRan] as const);
+    setTimeout(() => (timerRan = true), 0);
+    const [text, ranBeforeTheEnd] = await reading;
+    expect(text).toBe(pieces.join(""));
+    expect(ranBeforeTheEnd).toBe(true);
+  });
+
   it("rejects with the host's failure text itself, not an Error", async () => {
     fakeHost({ status: 500, body: "Arquivo não encontrado no cache." });
     const failure = await invoke("get_cache_file_path", { relativePath: "x" }).catch((e: unknown) => e);

@@ -26,18 +26,34 @@ function bridgeInfo(): HostBridgeInfo {
   return info;
 }
 
+// A stream's reads that find their data already there resolve one after another as
+// microtasks, without the page getting a turn: a whole catalogue inflated and decoded in one
+// task held the page for over half a second. Readers pause for a task after this long.
+const READ_SLICE_MS = 20;
+// Compressed bytes inflated in one step: about 0.5 MB of text, a few milliseconds.
+const INFLATE_PIECE = 64 * 1024;
+
+/** Every chunk of the reader handed to `take`, with a pause for the page every READ_SLICE_MS. */
+async function readChunks<T>(reader: ReadableStreamDefaultReader<T>, take: (chunk: T) => void): Promise<void> {
+  let sliceStart = performance.now();
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return;
+    take(value);
+    if (performance.now() - sliceStart > READ_SLICE_MS) {
+      await new Promise((resume) => setTimeout(resume, 0));
+      sliceStart = performance.now();
+    }
+  }
+}
+
 async function readAll(response: Response): Promise<string> {
   // Reading the stream chunk by chunk is markedly faster in WebKitGTK than text().
   const body = response.body;
   if (!body) return response.text();
-  const reader = body.getReader();
   const decoder = new TextDecoder();
   const parts: string[] = [];
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    parts.push(decoder.decode(value, { stream: true }));
-  }
+  await readChunks(body.getReader(), (chunk) => parts.push(decoder.decode(chunk, { stream: true })));
   parts.push(decoder.decode());
   return parts.join("");
 }
@@ -50,13 +66,22 @@ async function readAll(response: Response): Promise<string> {
 async function readGzipText(response: Response): Promise<string> {
   const body = response.body ?? new Response(await response.arrayBuffer()).body;
   if (!body) return "";
-  const reader = body.pipeThrough(new DecompressionStream("gzip")).pipeThrough(new TextDecoderStream()).getReader();
+  // Fed in small pieces: the answer comes as one piece of megabytes, and inflating it at
+  // once is a single step of over half a second for a catalogue.
+  const inflate = new DecompressionStream("gzip");
+  const writer = inflate.writable.getWriter();
+  const feeding = (async () => {
+    const source = body.getReader();
+    for (;;) {
+      const { done, value } = await source.read();
+      if (done) break;
+      for (let at = 0; at < value.length; at += INFLATE_PIECE) await writer.write(value.subarray(at, at + INFLATE_PIECE));
+    }
+    await writer.close();
+  })();
   const parts: string[] = [];
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    parts.push(value);
-  }
+  const reading = readChunks(inflate.readable.pipeThrough(new TextDecoderStream()).getReader(), (chunk) => parts.push(chunk));
+  await Promise.all([feeding, reading]);
   return parts.join("");
 }
 

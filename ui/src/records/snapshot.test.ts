@@ -55,8 +55,8 @@ describe("a stored snapshot parsed in steps", () => {
   const head = { company: { id: 7, nome: "Acme" }, categories: [{ id_categoria: 1, filhos: [{ id_categoria: 2 }] }], totalProducts: 9 };
 
   it("parses a long catalogue with its products last a slice at a time, exactly as a whole parse", () => {
-    const text = written({ ...head, products: products(18000) });
-    expect(text.length).toBeGreaterThan(3 << 20);
+    const text = written({ ...head, products: products(40000) });
+    expect(text.length).toBeGreaterThan(6 << 20);
     const { value, pauses } = run(text);
     expect(pauses).toBeGreaterThanOrEqual(3);
     expect(value).toEqual(JSON.parse(text));

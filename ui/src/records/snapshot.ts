@@ -58,8 +58,9 @@ export function* latin1JsonPieces<T>(
   yield "}";
 }
 
-// About 10 ms of parsing each in the program's engine.
-const PARSE_SLICE_CHARS = 1 << 20;
+// About 20 ms of parsing each in the program's engine: smaller slices made the whole parse
+// take three times as long, the page drawing frames between them.
+const PARSE_SLICE_CHARS = 2 << 20;
 
 function parsed(text: string): { value: unknown } | null {
   try {
@@ -72,7 +73,7 @@ function parsed(text: string): { value: unknown } | null {
 /**
  * `JSON.parse(text)` of a stored snapshot, in steps: where the text ends with its products
  * array (as `latin1JsonPieces` writes it when "products" is the last member), the array is
- * parsed about a megabyte at a time, cut just before a product that begins like the first
+ * parsed about two megabytes at a time, cut just before a product that begins like the first
  * one. A cut that falls inside a product (its own nested list) leaves both sides unbalanced,
  * so that slice fails to parse and runs on to the next cut; any other shape, or anything that
  * does not parse, is parsed whole. Throws what `JSON.parse` throws for text that is not JSON.
