@@ -6,7 +6,8 @@ import { gzipTextPieces } from "../src/data/text-gzip";
 import { invoke, TextUpload } from "../src/host/invoke";
 import { prepareSearchIndexes } from "../src/search/engine";
 import { mainImageAddress, type ProductRecord } from "../src/records/product";
-import { latin1Json, type CatalogSnapshot } from "../src/records/snapshot";
+import { latin1Json, snapshotParseSteps, type CatalogSnapshot } from "../src/records/snapshot";
+import { runInSlices } from "../src/search/steps";
 
 const now = () => performance.now();
 
@@ -64,6 +65,8 @@ export async function timeSave(key: string, rounds: number, latin1 = false, gzip
 export interface LoadRun {
   textMs: number;
   parsedMs: number;
+  /** The same text parsed as the program does, in slices between the page's tasks. */
+  slicedMs: number;
   products: number;
 }
 
@@ -77,7 +80,9 @@ export async function timeLoad(key: string, rounds: number, keep = false): Promi
     if (typeof text !== "string") throw new Error(`nothing stored under ${key}`);
     const snapshot = JSON.parse(text) as CatalogSnapshot;
     const t2 = now();
-    runs.push({ textMs: t1 - t0, parsedMs: t2 - t0, products: snapshot.products.length });
+    await runInSlices(snapshotParseSteps(text));
+    const t3 = now();
+    runs.push({ textMs: t1 - t0, parsedMs: t2 - t0, slicedMs: t1 - t0 + (t3 - t2), products: snapshot.products.length });
     if (keep) held.snapshot = snapshot;
   }
   return runs;

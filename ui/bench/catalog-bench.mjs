@@ -242,7 +242,10 @@ async function timings(call) {
   const escapedLoads = await call("timeLoad", `${storeKey}_latin1`, rounds);
   console.log(`stored snapshot escaped to Latin-1 → text: ${fmt(escapedLoads.map((r) => r.textMs))}; → parsed products: ${fmt(escapedLoads.map((r) => r.parsedMs))}`);
   const packedLoads = await call("timeLoad", `${storeKey}_gzip`, rounds);
-  console.log(`stored snapshot sent compressed → text: ${fmt(packedLoads.map((r) => r.textMs))}; → parsed products: ${fmt(packedLoads.map((r) => r.parsedMs))}`);
+  console.log(
+    `stored snapshot sent compressed (the store's way) → text: ${fmt(packedLoads.map((r) => r.textMs))}; → parsed products: ${fmt(packedLoads.map((r) => r.parsedMs))}; ` +
+      `→ parsed in slices, as the program reads it: ${fmt(packedLoads.map((r) => r.slicedMs))}`,
+  );
 }
 
 const code = await bundle();

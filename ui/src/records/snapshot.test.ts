@@ -39,6 +39,8 @@ describe("a stored snapshot parsed in steps", () => {
     id: i,
     nome: `Peça ${i} "aspas" },{"id":${i}} ç`,
     produtos_imagens: [{ id: i * 10, url: `https://x/${i}.jpg` }, { id: i * 10 + 1 }],
+    // Begins like a product (its first two members): a cut here must be found out and passed.
+    pecas: [{ id: i * 10, nome: "frente" }, { id: i * 10 + 1, nome: "verso" }],
     produtos_aplicacoes: [{ id: 1, montadora: "Fiat" }],
   });
   const products = (count: number) => Array.from({ length: count }, (_, i) => product(i));

@@ -70,13 +70,28 @@ function parsed(text: string): { value: unknown } | null {
   }
 }
 
+const JSON_STRING = String.raw`"(?:[^"\\]|\\.)*"`;
+const JSON_SCALAR = String.raw`(?:${JSON_STRING}|[^,{}\[\]"]*)`;
+const escapeForPattern = (text: string) => text.replace(/[\\^$.*+?()[\]{}|]/g, "\\$&");
+
+/**
+ * Where one product ends and the next begins: `},{` and the first product's first two
+ * members' names (the first with a plain value), as in `},{"id":12,"codigo":`; objects in a
+ * product's own lists rarely begin the same way. Null when the first product does not begin so.
+ */
+function productSeparator(start: string): RegExp | null {
+  const first = new RegExp(String.raw`^\{(${JSON_STRING}):${JSON_SCALAR},(${JSON_STRING}):`).exec(start);
+  if (!first) return null;
+  return new RegExp(String.raw`\},\{${escapeForPattern(first[1])}:${JSON_SCALAR},${escapeForPattern(first[2])}:`, "g");
+}
+
 /**
  * `JSON.parse(text)` of a stored snapshot, in steps: where the text ends with its products
  * array (as `latin1JsonPieces` writes it when "products" is the last member), the array is
  * parsed about two megabytes at a time, cut just before a product that begins like the first
- * one. A cut that falls inside a product (its own nested list) leaves both sides unbalanced,
- * so that slice fails to parse and runs on to the next cut; any other shape, or anything that
- * does not parse, is parsed whole. Throws what `JSON.parse` throws for text that is not JSON.
+ * one (its first two members). A cut that falls inside a product (its own nested list) leaves
+ * both sides unbalanced, so that slice fails to parse and runs on to the next cut; any other
+ * shape, or anything that does not parse, is parsed whole. Throws what `JSON.parse` throws for text that is not JSON.
  */
 export function* snapshotParseSteps(text: string): Steps<unknown> {
   const whole = () => JSON.parse(text) as unknown;
@@ -89,15 +104,14 @@ export function* snapshotParseSteps(text: string): Steps<unknown> {
   const end = text.length - 2;
   const products: unknown[] = [];
   if (start < end) {
-    // Products begin with the same member: `},{"id":` is where one ends and the next begins.
-    const firstKey = /^\{("(?:[^"\\]|\\.)*"):/.exec(text.slice(start, start + 256));
-    if (!firstKey) return whole();
-    const separator = `},{${firstKey[1]}:`;
+    const separator = productSeparator(text.slice(start, start + 1024));
+    if (!separator) return whole();
     let from = start;
     while (from < end) {
       let search = from + PARSE_SLICE_CHARS;
       for (;;) {
-        const found = search < end ? text.indexOf(separator, search) : -1;
+        separator.lastIndex = search;
+        const found = search < end ? (separator.exec(text)?.index ?? -1) : -1;
         const cut = found < 0 || found >= end ? end : found + 1;
         const slice = parsed(`[${text.slice(from, cut)}]`);
         if (slice && Array.isArray(slice.value)) {
