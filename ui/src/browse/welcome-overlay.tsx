@@ -63,7 +63,7 @@ export function WelcomeOverlay({ onSearch, onViewAll, plateCard }: WelcomeOverla
       role="dialog"
       aria-modal="true"
       aria-labelledby={titleId}
-      className="fixed inset-0 z-[60] flex flex-col items-center justify-center overflow-y-auto bg-page/95 px-4 py-10 animate-welcome-in"
+      className="fixed inset-0 z-[60] flex flex-col items-center justify-center overflow-y-auto bg-page/95 px-4 py-10 backdrop-blur-sm animate-welcome-in"
       data-welcome-overlay=""
     >
       <div className="flex w-full max-w-4xl flex-col items-center gap-6">
