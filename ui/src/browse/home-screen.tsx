@@ -88,8 +88,8 @@ interface FilterReplacement {
  * The first screen stands for the catalogue only where the catalogue itself would show the
  * same: its first products in the stored order, nothing narrowing or reordering them.
  */
-export function showsFirstScreen(screen: { globalSearch: string; showFavorites: boolean; viewMode: ViewMode; filters: unknown; replaced: boolean }): boolean {
-  if (screen.globalSearch !== "" || screen.showFavorites || screen.viewMode === "resumida" || screen.replaced) return false;
+function showsFirstScreen(screen: { globalSearch: string; showFavorites: boolean; filters: unknown; replaced: boolean }): boolean {
+  if (screen.globalSearch !== "" || screen.showFavorites || screen.replaced) return false;
   const filters = readFilters(screen.filters, readSortField());
   return !hasFacet(filters) && !isSet(filters.search) && filters.sortField === "access";
 }
@@ -197,7 +197,7 @@ function HomeCatalog() {
     const first =
       firstScreen.length > 0 &&
       (viewMode === "grid" || viewMode === "list") &&
-      showsFirstScreen({ globalSearch, showFavorites, viewMode, filters: lastFilters.current, replaced: replacement !== null })
+      showsFirstScreen({ globalSearch, showFavorites, filters: lastFilters.current, replaced: replacement !== null })
         ? { products: firstScreen, mode: viewMode }
         : null;
     return (

@@ -246,12 +246,12 @@ async function lookUpByAddress(companyId: unknown, productId: unknown, address: 
   }
 }
 
-/** The cached picture of a product as a display address, or null; never downloads. */
 /** The address already found for this product's picture, or undefined (not looked up yet). */
 export function knownProductImage(companyId: unknown, productId: unknown): string | undefined {
   return imageMemo.get(memoKey(companyId, productId));
 }
 
+/** The cached picture of a product as a display address, or null; never downloads. */
 export async function resolveProductImage(companyId: unknown, product: ProductRecord): Promise<string | null> {
   const key = memoKey(companyId, product.id);
   const memo = imageMemo.get(key);

@@ -58,8 +58,8 @@ export function* latin1JsonPieces<T>(
   yield "}";
 }
 
-// About 20 ms of parsing each in the program's engine: smaller slices made the whole parse
-// take three times as long, the page drawing frames between them.
+// About 20 ms of parsing each in the program's engine; smaller slices cost more in all (the
+// page draws a frame between two).
 const PARSE_SLICE_CHARS = 2 << 20;
 
 function parsed(text: string): { value: unknown } | null {
@@ -91,7 +91,8 @@ function productSeparator(start: string): RegExp | null {
  * parsed about two megabytes at a time, cut just before a product that begins like the first
  * one (its first two members). A cut that falls inside a product (its own nested list) leaves
  * both sides unbalanced, so that slice fails to parse and runs on to the next cut; any other
- * shape, or anything that does not parse, is parsed whole. Throws what `JSON.parse` throws for text that is not JSON.
+ * shape, or anything that does not parse, is parsed whole. Throws what `JSON.parse` throws
+ * for text that is not JSON.
  */
 export function* snapshotParseSteps(text: string): Steps<unknown> {
   const whole = () => JSON.parse(text) as unknown;
