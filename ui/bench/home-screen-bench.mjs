@@ -9,9 +9,11 @@
 //   ZELVO_BUILD_DIR=/path/to/host-build scripts/with-desktop-session \
 //     node ui/bench/home-screen-bench.mjs [--dist ui/dist] [--label NAME] [--products 20000]
 //       [--rounds 3] [--plain-starts 3] [--no-chromium | --chromium-only] [--start-only] [--verbose]
+//       [--wrap-starts "perf record -F 1000 -o /tmp/start-{start}.data --"]
 //
 // After the driven rounds, --plain-starts starts the program as users do, without WebDriver
-// (whose session adds its own work to a start), and times its start to the first 48 cards.
+// (whose session adds its own work to a start), and times its start to the first 48 cards;
+// --wrap-starts runs those starts under another command (a profiler, strace).
 //
 // --dist names the Vite build to measure (another build, such as an older one, compares);
 // the program needs a development build of the host, which takes its page from the address
@@ -64,6 +66,10 @@ const SCROLL_TARGET = 1000;
 const PROBE = readFileSync(join(here, "home-screen-probe.js"), "utf8");
 // Starts of the program as a user starts it (no WebDriver), measured after the driven ones.
 const plainStarts = Number(option("plain-starts", "3"));
+// A command the plain starts run the program under (words split on spaces; {start} is the
+// start's number), for looking into a start: a tracer or a profiler, or a script that sets
+// the environment. The tracer's own start then counts in the figures.
+const wrapStarts = (option("wrap-starts", "") ?? "").split(" ").filter(Boolean);
 /** What the probe told the server: the first 48 cards painted, on the page's clock. */
 const probeReports = [];
 
@@ -304,7 +310,8 @@ async function plainStartRuns(world, page) {
   const starts = [];
   for (let round = 0; round < plainStarts; round++) {
     probeReports.length = 0;
-    const child = spawn(world.program, [], { env: { ...world.env, ZELVO_DEV_URL: page.url, ...usersRendererEnv() }, stdio: "ignore" });
+    const command = [...wrapStarts.map((word) => word.replaceAll("{start}", String(round))), world.program];
+    const child = spawn(command[0], command.slice(1), { env: { ...world.env, ZELVO_DEV_URL: page.url, ...usersRendererEnv() }, stdio: "ignore" });
     try {
       const report = await waitFor(() => probeReports[0] ?? null, "the probe's report of a plain start", 60000, 50);
       const toOrigin = -processStartOnPageClock(child.pid, report.timeOrigin);
