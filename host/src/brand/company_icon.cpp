@@ -56,7 +56,7 @@ void refresh_company_icon(std::string_view icon_path, std::optional<std::string>
 
     std::string const name = display_name ? std::string(trim_white_space(*display_name)) : std::string();
     if (!name.empty())
-        (void)write_whole_file(folder / records::kDisplayNameFileName, name);
+        (void)write_file_replacing(folder / records::kDisplayNameFileName, name);
 
     fs::path const ico = folder / kCompanyIconFileName;
     // An existing ICO is never regenerated: a new image takes effect once that file is removed.

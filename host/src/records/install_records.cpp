@@ -127,9 +127,9 @@ std::optional<InstallProfile> discover_legacy_profile(std::optional<std::filesys
 void write_profile_text_files(std::filesystem::path const& install_dir, InstallProfile const& profile)
 {
     if (!profile.slug.empty())
-        (void)write_whole_file(install_dir / kSlugFileName, profile.slug);
+        (void)write_file_replacing(install_dir / kSlugFileName, profile.slug);
     if (!profile.display_name.empty())
-        (void)write_whole_file(install_dir / kDisplayNameFileName, profile.display_name);
+        (void)write_file_replacing(install_dir / kDisplayNameFileName, profile.display_name);
 }
 
 Result<void> record_active_install_dir(std::optional<std::filesystem::path> const& install_dir,

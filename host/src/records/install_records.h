@@ -51,8 +51,10 @@ Result<void> write_sidecar(std::filesystem::path const& folder, std::string_view
 // there are none, two or more, or the folder cannot be listed.
 std::optional<InstallProfile> discover_legacy_profile(std::optional<std::filesystem::path> const& roaming_dir);
 
-// Writes company-slug.txt and company-display-name.txt (each only when non-empty). Failures
-// are ignored: these files are informational for other programs.
+// Writes company-slug.txt and company-display-name.txt (each only when non-empty), each
+// replaced in one rename: another program (or a start of this one) reading them meanwhile
+// never finds one empty or half-written. Failures are ignored: these files are informational
+// for other programs.
 void write_profile_text_files(std::filesystem::path const& install_dir, InstallProfile const& profile);
 
 // Writes the installation folder's path as the whole content of

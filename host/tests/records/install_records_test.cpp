@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace zelvo::records {
@@ -149,6 +151,23 @@ TEST(StartupProfileTest, SidecarWinsAndTextFilesAreWritten)
     auto profile = resolve_startup_profile(install.path(), InstallProfile { "dravex", "Dravex" }, roaming.path());
     EXPECT_EQ(profile, (InstallProfile { "Acme", "Acme Ltda" }));
     EXPECT_EQ(read_file(install / kSlugFileName), std::string("Acme"));
+    EXPECT_EQ(read_file(install / kDisplayNameFileName), std::string("Acme Ltda"));
+}
+
+TEST(StartupProfileTest, TextFilesAreReplacedNeverRewrittenInPlace)
+{
+    // A reader that opened a text file before the write (another program, a second start)
+    // keeps reading the whole old text: the new one arrives by rename, never by truncating
+    // the file it holds, where it could read an empty or half-written name.
+    TestFolder install;
+    write_profile_text_files(install.path(), InstallProfile { "old", "Old Name Ltda" });
+    std::ifstream slug_reader(install / kSlugFileName), name_reader(install / kDisplayNameFileName);
+    ASSERT_TRUE(slug_reader && name_reader);
+
+    write_profile_text_files(install.path(), InstallProfile { "acme", "Acme Ltda" });
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(slug_reader), {}), "old");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(name_reader), {}), "Old Name Ltda");
+    EXPECT_EQ(read_file(install / kSlugFileName), std::string("acme"));
     EXPECT_EQ(read_file(install / kDisplayNameFileName), std::string("Acme Ltda"));
 }
 
