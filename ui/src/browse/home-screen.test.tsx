@@ -103,8 +103,8 @@ function NavigationProbe() {
   return null;
 }
 
-function renderHome(state?: unknown) {
-  return render(
+function homeTree(state?: unknown) {
+  return (
     <ThemeProvider>
       <FontScaleProvider>
         <I18nProvider>
@@ -123,8 +123,12 @@ function renderHome(state?: unknown) {
           </ToastProvider>
         </I18nProvider>
       </FontScaleProvider>
-    </ThemeProvider>,
+    </ThemeProvider>
   );
+}
+
+function renderHome(state?: unknown) {
+  return render(homeTree(state));
 }
 
 const count = () => Number(document.querySelector("[data-result-count]")?.getAttribute("data-result-count"));
@@ -408,21 +412,41 @@ describe("home screen", () => {
     const first = Array.from({ length: 48 }, (_, i) => item(i + 1));
     const reading = () => Object.assign(catalog, { products: [], firstScreen: first, totalProducts: 20000, loading: true });
 
-    it("shows its cards and the catalogue's total, inert, until the catalogue replaces them", () => {
+    it("shows its cards and the catalogue's total, inert, until the catalogue fills the same elements", () => {
       reading();
       const { rerender } = renderHome();
       const shown = document.querySelector("[data-first-screen]")!;
       expect(shown.hasAttribute("inert")).toBe(true);
       expect(cards()).toBe(48);
       expect(count()).toBe(20000);
-      expect(document.querySelector("[data-card]")?.getAttribute("data-product-id")).toBe("1");
+      const firstCard = document.querySelector("[data-card]")!;
+      expect(firstCard.getAttribute("data-product-id")).toBe("1");
 
+      // The same products in new objects, as the whole catalogue's read gives them.
       Object.assign(catalog, { products: Array.from({ length: 100 }, (_, i) => item(i + 1)), firstScreen: [], totalProducts: 100, loading: false });
-      rerender(<></>);
-      renderHome();
+      rerender(homeTree());
       expect(document.querySelector("[data-first-screen]")).toBeNull();
+      expect(document.querySelector("[inert]")).toBeNull();
       expect(cards()).toBe(48);
       expect(count()).toBe(100);
+      // Not built again: the card shown is the one the first screen drew.
+      expect(document.querySelector("[data-card]")).toBe(firstCard);
+    });
+
+    it("keeps a facet navigated to while the catalogue is read, and it meets the loaded catalogue", () => {
+      reading();
+      const { rerender } = renderHome();
+      expect(cards()).toBe(48);
+      act(() => navigateTo("/", { state: { filters: { catalogo: "Cofap" } } }));
+      // The first screen no longer stands for what the catalogue will show.
+      expect(cards()).toBe(0);
+      expect(screen.getByRole("status", { name: "Carregando..." })).toBeTruthy();
+
+      Object.assign(catalog, { products: Array.from({ length: 100 }, (_, i) => item(i + 1)), firstScreen: [], totalProducts: 100, loading: false });
+      rerender(homeTree());
+      closeWelcome();
+      expect(count()).toBe(50);
+      expect([...document.querySelectorAll("[data-card]")].every((card) => Number(card.getAttribute("data-product-id")) % 2 === 1)).toBe(true);
     });
 
     it.each([

@@ -192,66 +192,27 @@ function HomeCatalog() {
   ) : null;
   const plateDialog = <PlateDialog open={plateOpen && plateAvailable} onClose={() => setPlateOpen(false)} lookup={plate} />;
 
-  // Selections restored or navigated to must meet the loaded catalogue, never an empty one.
-  if (products.length === 0 && loading) {
-    const first =
-      firstScreen.length > 0 &&
-      (viewMode === "grid" || viewMode === "list") &&
-      showsFirstScreen({ globalSearch, showFavorites, filters: lastFilters.current, replaced: replacement !== null })
-        ? { products: firstScreen, mode: viewMode }
-        : null;
-    return (
-      <>
-        <HomeLayout screen={screen} filterState={null}>
-          {({ width }) =>
-            first ? (
-              <FirstScreenContent
-                products={first.products}
-                mode={first.mode}
-                count={totalProducts || first.products.length}
-                banner={width >= BANNER_MIN_WIDTH}
-              />
-            ) : (
-              <div className="flex flex-1 items-center justify-center" data-content-area="">
-                <CatalogSpinner />
-              </div>
-            )
-          }
-        </HomeLayout>
-        {welcome}
-        {plateDialog}
-      </>
-    );
-  }
+  // Selections restored or navigated to must meet the loaded catalogue, never an empty one:
+  // while it is read, the filter state holds them without looking at any list.
+  const waiting = products.length === 0 && loading;
+  const firstProducts =
+    waiting &&
+    firstScreen.length > 0 &&
+    (viewMode === "grid" || viewMode === "list") &&
+    showsFirstScreen({ globalSearch, showFavorites, filters: lastFilters.current, replaced: replacement !== null })
+      ? firstScreen
+      : null;
   return (
     <>
-      <HomeWithFilters screen={screen} initialFilters={lastFilters} replacement={replacement} />
+      <HomeWithFilters
+        screen={screen}
+        initialFilters={lastFilters}
+        replacement={replacement}
+        waiting={waiting ? { firstScreen: firstProducts, count: totalProducts || (firstProducts?.length ?? 0) } : null}
+      />
       {welcome}
       {plateDialog}
     </>
-  );
-}
-
-/**
- * The catalogue's first products while the rest is read: shown as the catalogue shows them,
- * but not yet to be used (inert), since opening, marking or exporting a product needs the
- * whole catalogue. No spinner turns meanwhile: each turn is a frame drawn in software while
- * the page reads the catalogue between frames.
- */
-function FirstScreenContent({ products, mode, count, banner }: { products: readonly ProductRecord[]; mode: "grid" | "list"; count: number; banner: boolean }) {
-  const noop = () => undefined;
-  return (
-    <div className="contents" inert aria-busy="true" data-first-screen="">
-      <div className="shrink-0 px-[15px] pt-2">
-        <ToolBar count={count} pending={false} viewMode={mode} onViewMode={noop} sortField="access" onSortField={noop} />
-      </div>
-      <div className="flex min-h-0 flex-1 gap-[15px] overflow-y-auto p-[15px]" data-content-area="">
-        <div className="min-h-0 min-w-0 flex-1">
-          <ProductListing products={products} mode={mode} highlight={null} favoritesMode={false} />
-        </div>
-        {banner ? <SideBanner /> : null}
-      </div>
-    </div>
   );
 }
 
@@ -319,16 +280,33 @@ function HomeLayout({ screen, filterState, children }: { screen: ScreenState; fi
   );
 }
 
-function HomeWithFilters({ screen, initialFilters, replacement }: {
+/** While the catalogue is read: its stored first products where they may show, else none. */
+interface Waiting {
+  firstScreen: readonly ProductRecord[] | null;
+  /** The catalogue's total, for the tool bar. */
+  count: number;
+}
+
+/**
+ * The catalogue with its filters. While the catalogue is read (`waiting` set) the filter
+ * state is inactive: it keeps what was restored or navigated to until the catalogue is
+ * there to meet it. The screen then shows a spinner, or the first screen in the very
+ * elements the catalogue then fills, inert (opening, marking or exporting a product needs
+ * the whole catalogue), so the catalogue replaces it without the screen being built again.
+ */
+function HomeWithFilters({ screen, initialFilters, replacement, waiting: waitingFor }: {
   screen: ScreenState;
   initialFilters: { current: unknown };
   replacement: FilterReplacement | null;
+  waiting: Waiting | null;
 }) {
   const { t } = useI18n();
   const { company, products, categories, totalProducts } = useAppData();
   const { favoriteIds } = useFavorites();
   const { globalSearch, showFavorites, viewMode, selectedId, setSelectedId } = screen;
-  const filterState = useFilterState({ initialFilters: initialFilters.current, products, categories, globalSearch });
+  const waiting = waitingFor !== null;
+  const firstScreen = waitingFor?.firstScreen ?? null;
+  const filterState = useFilterState({ initialFilters: initialFilters.current, products, categories, globalSearch, active: !waiting });
   const { filters, setFilters } = filterState;
   initialFilters.current = filters;
 
@@ -344,7 +322,7 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
   const criteria = useMemo(() => ({ ...filters, search: debouncedSearch, globalSearch }), [filters, debouncedSearch, globalSearch]);
   // While the indexes are prepared, criteria that need them wait: the last list stays
   // (the first one shows a spinner) and the tool bar shows the search as pending.
-  const answersNow = filterState.indexesReady || answersUnprepared(products, criteria, categoryIndex);
+  const answersNow = !waiting && (filterState.indexesReady || answersUnprepared(products, criteria, categoryIndex));
   const answer = useMemo(
     () => (answersNow ? filterAndSort(products, criteria, categoryIndex) : null),
     [answersNow, products, criteria, categoryIndex],
@@ -354,12 +332,12 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
   const filtered = answer ?? (lastAnswer.current?.products === products ? lastAnswer.current.list : null);
   const displayed = useMemo(
     () =>
-      filtered || showFavorites
+      !waiting && (filtered || showFavorites)
         ? displayedList({ products, filtered: filtered ?? [], showFavorites, favoriteIds, globalSearch, sortField: filters.sortField, categoryIndex })
         : null,
-    [products, filtered, showFavorites, favoriteIds, globalSearch, filters.sortField, categoryIndex],
+    [waiting, products, filtered, showFavorites, favoriteIds, globalSearch, filters.sortField, categoryIndex],
   );
-  const count = resultCount({
+  const count = waitingFor ? waitingFor.count : resultCount({
     showFavorites,
     displayedCount: displayed?.length ?? 0,
     filteredCount: filtered?.length ?? 0,
@@ -374,7 +352,7 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
     () => highlightModel(globalSearch, debouncedSearch, filters, filterState.manufacturerOptions),
     [globalSearch, debouncedSearch, filters, filterState.manufacturerOptions],
   );
-  const noFavorites = showFavorites && favoriteProducts(products, favoriteIds).length === 0;
+  const noFavorites = !waiting && showFavorites && favoriteProducts(products, favoriteIds).length === 0;
 
   // The summary always shows a product while it lists any.
   useEffect(() => {
@@ -384,8 +362,9 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
   }, [viewMode, displayed, selectedId, setSelectedId]);
 
   useEffect(() => {
+    if (waiting) return;
     writeSessionSnapshot({ filters, search: globalSearch, viewMode, showFavorites, selectedProductId: selectedId });
-  }, [filters, globalSearch, viewMode, showFavorites, selectedId]);
+  }, [waiting, filters, globalSearch, viewMode, showFavorites, selectedId]);
 
   const changeSort = (field: SortField) => {
     writeSortField(field);
@@ -393,8 +372,15 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
   };
 
   return (
-    <HomeLayout screen={screen} filterState={filterState}>
+    <HomeLayout screen={screen} filterState={waiting ? null : filterState}>
       {({ wide, width }) => {
+        if (waiting && !firstScreen) {
+          return (
+            <div className="flex flex-1 items-center justify-center" data-content-area="">
+              <CatalogSpinner />
+            </div>
+          );
+        }
         const summary = viewMode === "resumida";
         const banner = summary ? width > BANNER_MIN_WIDTH : width >= BANNER_MIN_WIDTH;
         let content: ReactNode;
@@ -405,6 +391,9 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
               <p className="text-sm text-content-secondary">{t("product.favoritesHint")}</p>
             </div>
           );
+        } else if (firstScreen) {
+          const mode = viewMode === "list" ? "list" : "grid";
+          content = <ProductListing products={firstScreen} mode={mode} highlight={null} favoritesMode={false} />;
         } else if (!displayed) {
           content = (
             <div className="flex justify-center py-16">
@@ -427,16 +416,16 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
           content = <ProductListing products={displayed} mode={viewMode} highlight={highlight} favoritesMode={showFavorites} />;
         }
         return (
-          <>
+          <div className="contents" inert={waiting} aria-busy={waiting || undefined} data-first-screen={waiting ? "" : undefined}>
             <div className="shrink-0 px-[15px] pt-2">
               <ToolBar
                 count={count}
-                pending={filters.search !== debouncedSearch || !answer}
+                pending={!waiting && (filters.search !== debouncedSearch || !answer)}
                 viewMode={viewMode}
                 onViewMode={screen.changeViewMode}
                 sortField={filters.sortField}
                 onSortField={changeSort}
-                exportButton={<PdfExportControl products={displayed ?? []} company={company} />}
+                exportButton={waiting ? undefined : <PdfExportControl products={displayed ?? []} company={company} />}
               />
             </div>
             <div
@@ -446,7 +435,7 @@ function HomeWithFilters({ screen, initialFilters, replacement }: {
               <div className="min-h-0 min-w-0 flex-1">{content}</div>
               {banner ? <SideBanner /> : null}
             </div>
-          </>
+          </div>
         );
       }}
     </HomeLayout>

@@ -22,6 +22,12 @@ export interface FilterStateInput {
   categories: readonly CategoryNode[];
   /** The applied top-bar search. */
   globalSearch: string;
+  /**
+   * False while the catalogue is still being read: the filters are kept as they are (a
+   * restored or navigated selection must meet the loaded catalogue, never an empty list),
+   * with no options and no indexes until it is true.
+   */
+  active?: boolean;
 }
 
 export interface FilterState {
@@ -42,10 +48,10 @@ export interface FilterState {
   reset: () => void;
 }
 
-export function useFilterState({ initialFilters, products, categories, globalSearch }: FilterStateInput): FilterState {
+export function useFilterState({ initialFilters, products, categories, globalSearch, active = true }: FilterStateInput): FilterState {
   const [filters, setFilters] = useState<CatalogFilters>(() => readFilters(initialFilters, readSortField()));
 
-  const indexesReady = useSearchIndexesReady(products);
+  const indexesReady = useSearchIndexesReady(products, active);
   const options: FacetOptions = useMemo(
     () => (indexesReady ? facetOptions(products, filters, globalSearch, categories) : unpreparedOptions(categories)),
     [indexesReady, products, filters, globalSearch, categories],

@@ -8,14 +8,15 @@ export const SLICED_PREPARATION_MINIMUM = 200;
 
 /**
  * Whether the engine can answer any search over the products without a long task. Until
- * then the screens show what needs no index and wait for the rest.
+ * then the screens show what needs no index and wait for the rest. An inactive list (one
+ * still being read) is never ready and prepares nothing.
  */
-export function useSearchIndexesReady(products: readonly ProductRecord[]): boolean {
+export function useSearchIndexesReady(products: readonly ProductRecord[], active = true): boolean {
   const [preparedList, setPreparedList] = useState<readonly ProductRecord[] | null>(null);
   const ready =
-    preparedList === products || products.length < SLICED_PREPARATION_MINIMUM || searchIndexesReady(products);
+    active && (preparedList === products || products.length < SLICED_PREPARATION_MINIMUM || searchIndexesReady(products));
   useEffect(() => {
-    if (ready) return;
+    if (ready || !active) return;
     let live = true;
     const prepared = () => {
       if (live) setPreparedList(products);
@@ -28,6 +29,6 @@ export function useSearchIndexesReady(products: readonly ProductRecord[]): boole
     return () => {
       live = false;
     };
-  }, [products, ready]);
+  }, [products, ready, active]);
   return ready;
 }
