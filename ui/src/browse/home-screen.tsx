@@ -420,6 +420,8 @@ function HomeWithFilters({ screen, initialFilters, replacement, waiting: waiting
             <div className="shrink-0 px-[15px] pt-2">
               <ToolBar
                 count={count}
+                // No spinner turns on the first screen: each turn is a frame drawn in software
+                // while the page reads the catalogue between frames.
                 pending={!waiting && (filters.search !== debouncedSearch || !answer)}
                 viewMode={viewMode}
                 onViewMode={screen.changeViewMode}
